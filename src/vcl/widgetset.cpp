@@ -1,0 +1,7 @@
+#include "vcl/widgetset.h"
+
+namespace vcl {
+
+TWidgetSet* WidgetSet = nullptr;
+
+}  // namespace vcl
