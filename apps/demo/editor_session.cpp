@@ -64,6 +64,15 @@ void TEditorSession::Type(std::string_view row, std::string_view text) {
     vcl::User::TypeText(RowControl(Window(), row), text);
 }
 
+void TEditorSession::Enter(std::string_view row, std::string_view text) {
+    vcl::TTextControl& control = RowControl(Window(), row);
+    auto* list = dynamic_cast<vcl::TComboBox*>(&control);
+    if (list != nullptr && list->Items.IndexOf(text) >= 0)
+        vcl::User::PickItem(*list, text);
+    else
+        vcl::User::PasteText(control, text);
+}
+
 void TEditorSession::Save() { vcl::User::Click(*Window().Button1); }
 
 void TEditorSession::Close() { vcl::User::Click(*Window().Button2); }

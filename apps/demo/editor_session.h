@@ -25,8 +25,11 @@ public:
     // list does not show.
     void SelectFields(std::initializer_list<std::string_view> names);
     void SelectField(std::string_view name) { SelectFields({name}); }
-    // Types into the value control of a row ("Index", "Caption", ..., "Value").
+    // Types into the value control of a row ("Index", "Caption", ..., "Value") key by key.
     void Type(std::string_view row, std::string_view text);
+    // Enters the text into a row as one edit: picks the item of a list row, pastes into
+    // the others. The row hears one change at most.
+    void Enter(std::string_view row, std::string_view text);
     void Save();
     void Close();
     spaltwerk::TMainSpaltwerkEdtior& Window() const;

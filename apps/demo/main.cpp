@@ -1,5 +1,6 @@
 // spaltwerk-demo: a small customer database application that uses the Spaltwerk components
 // as an application developer would, and tours the whole cycle: learn, edit, save, restart.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "customer_form.h"
 #include "editor/editor.h"
 #include "editor_session.h"
+#include "row_value.h"
 #include "sample_data.h"
 #include "store/settings_file.h"
 #include "vcl/dialogs.h"
@@ -24,62 +27,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: spaltwerk-demo [--root DIR] [--plain] [COMMAND]
+constexpr const char* kDescription =
+    "A small customer database application built on the Spaltwerk components: customers (the\n"
+    "query QKunden) and their orders (the table TAuftraege), each shown in a grid. Without a\n"
+    "command it tours the whole cycle: it learns the layouts, edits them in the field editor\n"
+    "window, saves, closes the store (which writes the settings file) and starts again.";
 
-A small customer database application built on the Spaltwerk components: customers (the
-query QKunden) and their orders (the table TAuftraege), each shown in a grid.
+constexpr const char* kWhere =
+    "The database lives in $XDG_DATA_HOME/spaltwerk-demo/kunden.db, the settings in\n"
+    "C:\\WINDOWS\\ZRK\\KUNDEN.INI below the drive root ($XDG_DATA_HOME/spaltwerk/drives);\n"
+    "--root DIR keeps both below DIR. XDG_DATA_HOME defaults to ~/.local/share.";
 
-Commands:
-  (none)                         tour the whole cycle: learn the layouts, edit them in the
-                                 field editor window, save, close the store, start again
-  show                           show both grids as the stored settings present them
-  set DATASET FIELD ROW VALUE    change one property row of one field through the editor
-                                 window and store it, e.g.
-                                   set QKunden NAME Caption Kundenname
-                                   set TAuftraege BETRAG Color 255
-  reset                          remove the sample database and its settings file
-
-Rows: Index Caption EditMask DisplayMask Visible Readonly Length Color Function Value
-Functions: False True Lower LowerEqual Equal Higher HigherEqual Not
-
-Options:
-  --root DIR   keep the database and the settings below DIR (default: the database in
-               $XDG_DATA_HOME/spaltwerk-demo, the settings in the drive root's
-               C/WINDOWS/ZRK/KUNDEN.INI)
-  --plain      no colours (the default when standard output is not a terminal)
-  --color      colours even when standard output is not a terminal
-  --help       this text
-)";
+constexpr const char* kSetHelp =
+    "Rows and what they take:\n"
+    "  Index                 the field's position, 0 to the number of fields - 1\n"
+    "  Caption               the column title (at most 30 characters)\n"
+    "  EditMask              the edit mask (at most 20)\n"
+    "  DisplayMask           the display format of a number, date or time field, or the\n"
+    "                        display values of a Boolean field such as ja;nein (at most 20)\n"
+    "  Visible, Readonly     TRUE or FALSE\n"
+    "  Length                the column width in characters\n"
+    "  Color                 the colour rule's colour: 0 to 16777215, red in the lowest\n"
+    "                        byte (255 red, 65535 yellow), -1 none\n"
+    "  Function              when the rule paints: False True Lower LowerEqual Equal\n"
+    "                        Higher HigherEqual Not (compared with Value)\n"
+    "  Value                 the value the rule compares with (at most 20)\n"
+    "A value its row does not take is refused (exit 1) and nothing is written.\n"
+    "Examples:\n"
+    "  spaltwerk-demo set QKunden NAME Caption Kundenname\n"
+    "  spaltwerk-demo set QKunden UMSATZ Color 255\n"
+    "  spaltwerk-demo set QKunden UMSATZ Function Higher\n"
+    "  spaltwerk-demo set QKunden UMSATZ Value 10000";
 
 struct TOptions {
     std::optional<fs::path> root;
     bool colour = vcl::ColorWanted(stdout);
-    std::vector<std::string> command;
 };
 
-struct TUsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The operands of the set command, as given (UTF-8).
+struct TSetArguments {
+    std::string dataSet, field, row, value;
 };
-
-TOptions ParseArguments(int argc, char** argv) {
-    TOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--root") {
-            if (i + 1 >= argc) throw TUsageError("--root needs a directory");
-            options.root = fs::absolute(argv[++i]);
-        } else if (arg == "--plain") {
-            options.colour = false;
-        } else if (arg == "--color") {
-            options.colour = true;
-        } else if (arg.starts_with("--") && arg != "--help") {
-            throw TUsageError("unknown option " + arg);
-        } else {
-            options.command.push_back(arg);
-        }
-    }
-    return options;
-}
 
 fs::path DataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return xdg;
@@ -108,10 +96,11 @@ public:
         std::cout << '\n' << (colour_ ? "\x1b[1m" : "") << "== " << title << (colour_ ? "\x1b[0m" : "") << "\n";
     }
     void Say(const std::string& win1252) const { std::cout << vcl::Win1252ToUtf8(win1252) << '\n'; }
+    // A grid of eight rows under its title, which says which rows these are of how many.
     void Grid(const char* title, vcl::TDBGrid& grid) const {
         grid.SetVisibleRowCount(8);
         grid.Paint();
-        std::cout << "-- " << title << '\n' << vcl::RenderGridText(grid, colour_);
+        std::cout << "-- " << title << RowsShown(grid) << '\n' << vcl::RenderGridText(grid, colour_);
     }
     void Grids(demo::TKundenForm& form) const {
         Grid("Kunden (QKunden)", *form.GridKunden);
@@ -121,13 +110,43 @@ public:
     // would show them.
     void Window(const spaltwerk::TMainSpaltwerkEdtior& window) const {
         std::cout << vcl::RenderFormText(window);
-        std::string hints;
+        std::vector<std::string> hints;
         for (const vcl::TWinControl* control : window.ControlsInTabOrder())
-            if (!control->Hint.empty()) hints += (hints.empty() ? "" : " \xB7 ") + control->Hint;
-        if (window.ShowHint && !hints.empty()) Say("Tooltips: " + hints);
+            if (!control->Hint.empty()) hints.push_back(control->Hint);
+        if (window.ShowHint && !hints.empty()) Say(Wrapped("Tooltips: ", hints, " \xB7 "));
     }
 
 private:
+    static std::string RowsShown(vcl::TDBGrid& grid) {
+        vcl::TDataSet* dataSet = grid.DataSource() == nullptr ? nullptr : grid.DataSource()->DataSet();
+        if (dataSet == nullptr || !dataSet->Active()) return "";
+        const int count = dataSet->RecordCount();
+        if (count == 0) return ": no rows";
+        const int first = std::max(1, grid.TopRow());
+        const int last = std::min(count, first + grid.VisibleRowCount() - 1);
+        return ": rows " + std::to_string(first) + " to " + std::to_string(last) + " of " + std::to_string(count);
+    }
+    // The items after the lead, separated, in lines that fit kWidth columns (one byte is one
+    // column in the code page).
+    static std::string Wrapped(const std::string& lead, const std::vector<std::string>& items,
+                               const std::string& separator) {
+        std::string text = lead;
+        std::size_t column = lead.size();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0 && column + separator.size() + items[i].size() > kWidth) {
+                text += separator.substr(0, separator.find_last_not_of(' ') + 1) + "\n  ";
+                column = 2;
+            } else if (i > 0) {
+                text += separator;
+                column += separator.size();
+            }
+            text += items[i];
+            column += items[i].size();
+        }
+        return text;
+    }
+    static constexpr std::size_t kWidth = 100;
+
     bool colour_;
 };
 
@@ -184,14 +203,33 @@ void LearnLayouts(demo::TKundenForm& form) {
     form.CloseDataSets();
 }
 
+// Opens the store. When its settings file does not exist yet, says so and where it will be
+// written, in place of the store's own notice (which names the file as the component knows
+// it and reads like an error); other messages are shown as they come. True when the file
+// existed.
+bool OpenStoreSaying(demo::TKundenForm& form, const TOutput& out) {
+    const bool known = vcl::FileExists(SettingsWindowsPath());
+    if (!known)
+        out.Say("No settings yet. The store keeps them in " + SettingsWindowsPath() + ", which is\n  " +
+                vcl::Utf8ToWin1252(vcl::MapPath(SettingsWindowsPath()).string()) +
+                " on this machine,\n  and writes that file when it closes.");
+    vcl::TShowMessageHook previous = vcl::SetShowMessageHook([&out, known](const std::string& message) {
+        if (known) out.Say("(message) " + message);
+    });
+    try {
+        OpenStore(form);
+    } catch (...) {
+        vcl::SetShowMessageHook(std::move(previous));
+        throw;
+    }
+    vcl::SetShowMessageHook(std::move(previous));
+    return known;
+}
+
 // Opens the store and, when it has no settings yet, learns the layouts first.
 void OpenWorking(demo::TKundenForm& form, const TOutput& out) {
-    const bool known = vcl::FileExists(SettingsWindowsPath());
-    if (!known) out.Say("No settings yet: learning the layouts of both datasets first.");
-    vcl::TShowMessageHook quiet = known ? nullptr : vcl::SetShowMessageHook([](const std::string&) {});
-    OpenStore(form);
-    if (!known) {
-        vcl::SetShowMessageHook(std::move(quiet));
+    if (!OpenStoreSaying(form, out)) {
+        out.Say("Learning the layouts of both datasets first.");
         LearnLayouts(form);
     }
     form.Store->run();
@@ -211,9 +249,7 @@ int Tour(const fs::path& databasePath, const TOutput& out) {
         TRun first(databasePath);
         demo::TKundenForm& form = first.Form();
         out.Stage("1. Learning: the store records the layouts when the datasets close");
-        vcl::SetShowMessageHook([&out](const std::string& m) { out.Say("(message) " + m); });
-        OpenStore(form);
-        vcl::SetShowMessageHook(nullptr);
+        OpenStoreSaying(form, out);
         form.Store->Learn();
         form.OpenDataSets();
         out.Grids(form);
@@ -248,7 +284,7 @@ int Tour(const fs::path& databasePath, const TOutput& out) {
         editor.Type("DisplayMask", "ja;nein");
         editor.Type("Caption", "Aktiv");
         editor.SelectFields({"PLZ", "KUNDE_SEIT"});
-        out.Say("Customers: first name hidden, name renamed, city moved to position 1, turnover over "
+        out.Say("Customers: first name hidden, name renamed, city moved to position 1, turnover over\n"
                 "20.000 in red; two fields selected at once show <?> where they differ:");
         out.Window(editor.Window());
         editor.Save();
@@ -301,17 +337,43 @@ int Show(const fs::path& databasePath, const TOutput& out) {
     return run.Failed() ? 1 : 0;
 }
 
-int Set(const fs::path& databasePath, const TOutput& out, const std::vector<std::string>& args) {
+// Checks the operands of set before the store opens, so that nothing is learnt or written
+// for a change that cannot be made: the dataset, its field (the dataset is opened for it,
+// which does nothing else while the store is closed), the row, and the value against the
+// row and the field's kind. The lists' items come from an editor window of its own.
+// Returns the text to enter.
+std::string CheckSetArguments(vcl::TDBDataSet& dataSet, const std::string& fieldName, const std::string& row,
+                              const std::string& value) {
+    dataSet.Open();
+    const vcl::TField* field = dataSet.FindField(fieldName);
+    if (field == nullptr) {
+        std::string fields;
+        for (int i = 0; i < dataSet.FieldCount(); ++i) fields += (i == 0 ? "" : ", ") + dataSet.Fields(i)->FieldName();
+        throw demo::EValueRefused(dataSet.Name() + " has no field " + fieldName + "; its fields: " + fields);
+    }
+    const spaltwerk::TMainSpaltwerkEdtior window(nullptr);
+    const auto items = [](const vcl::TStrings& list) { return std::vector<std::string>(list.begin(), list.end()); };
+    const demo::TRowChoices choices{items(window.ComboBox2->Items), items(window.ComboBox5->Items)};
+    std::string text = demo::CheckedRowValue(row, value, *field, choices);
+    dataSet.Close();
+    return text;
+}
+
+int Set(const fs::path& databasePath, const TOutput& out, const TSetArguments& args) {
     TRun run(databasePath);
     demo::TKundenForm& form = run.Form();
-    vcl::TDBDataSet* dataSet = form.DataSetNamed(vcl::Utf8ToWin1252(args[1]));
-    if (dataSet == nullptr) throw TUsageError("no dataset " + args[1] + " (QKunden or TAuftraege)");
+    vcl::TDBDataSet* dataSet = form.DataSetNamed(vcl::Utf8ToWin1252(args.dataSet));
+    if (dataSet == nullptr) throw demo::EValueRefused("no dataset " + args.dataSet + " (QKunden or TAuftraege)");
+    const std::string field = vcl::Utf8ToWin1252(args.field);
+    const std::string row = demo::RowName(vcl::Utf8ToWin1252(args.row));
+    const std::string text = CheckSetArguments(*dataSet, field, row, vcl::Utf8ToWin1252(args.value));
+
     OpenWorking(form, out);
     demo::TEditorSession editor(form);
     editor.PressHotKey();
     editor.ChooseDataSet(form.Name() + "." + dataSet->Name());
-    editor.SelectField(vcl::Utf8ToWin1252(args[2]));
-    editor.Type(vcl::Utf8ToWin1252(args[3]), vcl::Utf8ToWin1252(args[4]));
+    editor.SelectField(field);
+    editor.Enter(row, text);
     if (run.Failed()) return 1;  // the row refused the value: nothing is saved
     editor.Save();
     editor.Close();
@@ -334,34 +396,42 @@ int Reset(const fs::path& databasePath, const TOutput& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    CLI::App app(kDescription, "spaltwerk-demo");
+    apps::UseConventions(app, kWhere);
+    app.fallthrough();  // the options may also follow the command
+    TOptions options;
+    app.add_option("--root", options.root, "keep the database and the settings below DIR")->option_text("DIR");
+    // Each takes effect as it is read, so that the last of them counts.
+    app.add_flag_callback("--plain", [&options] { options.colour = false; },
+                          "no colours (the default when standard output is not a terminal)")
+        ->trigger_on_parse();
+    app.add_flag_callback("--color", [&options] { options.colour = true; },
+                          "colours even when standard output is not a terminal")
+        ->trigger_on_parse();
+
+    CLI::App* show = apps::AddCommand(app, "show", "show both grids as the stored settings present them");
+    CLI::App* reset = apps::AddCommand(app, "reset", "remove the sample database and its settings file");
+    TSetArguments setArgs;
+    CLI::App* set = apps::AddCommand(app, "set", "change one property row of one field through the editor window\n"
+                                                 "and store it", kSetHelp);
+    set->add_option("DATASET", setArgs.dataSet, "QKunden or TAuftraege")->required();
+    set->add_option("FIELD", setArgs.field, "a field of the dataset, such as NAME")->required();
+    set->add_option("ROW", setArgs.row, "a row of the editor window, such as Caption")->required();
+    set->add_option("VALUE", setArgs.value, "what the row takes (below)")->required();
+    app.require_subcommand(0, 1);
+
+    if (const auto exit = apps::ParseCommandLine(app, argc, argv)) return *exit;
     try {
-        const TOptions options = ParseArguments(argc, argv);
-        const std::vector<std::string>& cmd = options.command;
-        for (const std::string& word : cmd)
-            if (word == "--help") {
-                std::cout << kUsage;
-                return 0;
-            }
+        if (options.root) options.root = fs::absolute(*options.root);
         const fs::path databasePath = DatabasePath(options);
         const TOutput out(options.colour);
-        if (!cmd.empty() && cmd[0] == "reset") {
-            if (cmd.size() != 1) throw TUsageError("reset takes no arguments");
-            return Reset(databasePath, out);
-        }
-        if (!cmd.empty() && cmd[0] != "show" && cmd[0] != "set") throw TUsageError("unknown command " + cmd[0]);
+        if (reset->parsed()) return Reset(databasePath, out);
         PrepareDatabase(databasePath);
-        if (cmd.empty()) return Tour(databasePath, out);
-        if (cmd[0] == "show") {
-            if (cmd.size() != 1) throw TUsageError("show takes no arguments");
-            return Show(databasePath, out);
-        }
-        if (cmd.size() != 5) throw TUsageError("set needs DATASET FIELD ROW VALUE");
-        return Set(databasePath, out, cmd);
-    } catch (const TUsageError& e) {
-        std::cerr << "spaltwerk-demo: " << e.what() << "\nTry spaltwerk-demo --help.\n";
-        return 2;
+        if (show->parsed()) return Show(databasePath, out);
+        if (set->parsed()) return Set(databasePath, out, setArgs);
+        return Tour(databasePath, out);
     } catch (const std::exception& e) {
         std::cerr << "spaltwerk-demo: error: " << vcl::Win1252ToUtf8(e.what()) << '\n';
-        return 1;
+        return apps::kExitFailed;
     }
 }

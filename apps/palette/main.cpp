@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "package/pictures.h"
 #include "package/register.h"
 #include "vcl/classes.h"
@@ -15,20 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kOk = apps::kExitDone;
+constexpr int kFailed = apps::kExitFailed;
 
 const char* const kHelp =
-    "Usage: palette [--write DIR]\n"
     "Lists the palette pages of the Spaltwerk package: each page with its components in\n"
-    "order of registration and their published properties.\n"
-    "\n"
-    "  --write DIR   also write each component's 16 by 16 palette picture to\n"
-    "                DIR/<CLASS NAME IN CAPITALS>.bmp (DIR is made when missing)\n"
-    "  --help        show this help\n"
-    "\n"
-    "Exit status: 0 done, 1 a picture could not be written, 2 bad arguments.\n";
+    "order of registration and their published properties.";
 
 void List(std::ostream& out) {
     for (const vcl::TPalettePage& page : vcl::PalettePages()) {
@@ -73,21 +66,15 @@ int WritePictures(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    CLI::App app(kHelp, "palette");
+    apps::UseConventions(app, "Work failed: a picture could not be written.");
     std::string writeDir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--help" || args[i] == "-h") {
-            std::cout << kHelp;
-            return kOk;
-        }
-        if (args[i] == "--write" && i + 1 < args.size() && !args[i + 1].empty()) {
-            writeDir = args[++i];
-            continue;
-        }
-        std::cerr << "palette: " << (args[i] == "--write" ? "--write needs a folder" : "unknown argument: " + std::string(args[i]))
-                  << "\n" << kHelp;
-        return kUsage;
-    }
+    app.add_option("--write", writeDir,
+                   "also write each component's 16 by 16 palette picture to DIR/<CLASS NAME IN CAPITALS>.bmp "
+                   "(DIR is made when missing)")
+        ->option_text("DIR")
+        ->check([](const std::string& dir) { return dir.empty() ? std::string("needs a folder") : std::string(); });
+    if (const auto exit = apps::ParseCommandLine(app, argc, argv)) return *exit;
     spaltwerk::Register();
     List(std::cout);
     return writeDir.empty() ? kOk : WritePictures(writeDir);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
 #include "store/main_spaltwerk.h"
 #include "store/settings_file.h"
 #include "vcl/sysutils.h"
@@ -16,58 +17,30 @@ namespace {
 namespace fs = std::filesystem;
 using spaltwerk::TMainSpaltwerk;
 
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int kOk = apps::kExitDone;
+constexpr int kFailed = apps::kExitFailed;
 
-const char* const kToolHelp =
-    "Usage: zrkfile COMMAND [ARGUMENTS]\n"
-    "Checks, shows and upgrades Spaltwerk settings files (such as ZRKFIELD.INI).\n"
-    "\n"
-    "Commands:\n"
-    "  check FILE           read FILE and say whether the store accepts it\n"
-    "  dump FILE            show every dataset entry and its fields as a table\n"
-    "  upgrade FILE [OUT]   write FILE again in the version 2 layout, to OUT or in place\n"
-    "\n"
-    "zrkfile COMMAND --help shows the help of one command.\n"
-    "Exit status: 0 done, 1 the file could not be read or written, 2 bad arguments.\n";
+const char* const kToolHelp = "Checks, shows and upgrades Spaltwerk settings files (such as ZRKFIELD.INI).";
 
 const char* const kCheckHelp =
-    "Usage: zrkfile check FILE\n"
-    "Reads FILE as the settings store does. Prints\n"
+    "Prints\n"
     "  ok: D datasets, F fields, version V\n"
-    "and exits 0 when it is accepted; otherwise prints\n"
+    "and exits 0 when the store accepts FILE; otherwise prints\n"
     "  error: line N: MESSAGE\n"
     "on standard error and exits 1. Entries that repeat an earlier key, and lines after\n"
-    "the last entry, are reported as warnings on standard error.\n";
+    "the last entry, are reported as warnings on standard error.";
 
 const char* const kDumpHelp =
-    "Usage: zrkfile dump FILE\n"
-    "Shows the dataset entries of FILE in file order, each with a table of its field\n"
-    "entries, as the store keeps them: names upper-cased, texts cut to their length,\n"
-    "entries that repeat an earlier key left out. Control characters show as \\xHH.\n";
+    "Shows the dataset entries in file order, each with a table of its field entries, as\n"
+    "the store keeps them: names upper-cased, texts cut to their length, entries that\n"
+    "repeat an earlier key left out. Control characters show as \\xHH.";
 
 const char* const kUpgradeHelp =
-    "Usage: zrkfile upgrade FILE [OUT]\n"
-    "Reads FILE (version 0, 1 or 2) and writes it in the version 2 layout to OUT, or\n"
-    "replaces FILE. The new file is written beside the target and renamed over it only\n"
-    "when complete; nothing is written when FILE cannot be read. As the store writes\n"
-    "them, the dataset entries come out in reverse order.\n";
-
-struct Command {
-    std::string_view name;
-    const char* help;
-    std::size_t minArgs, maxArgs;
-    int (*run)(const std::vector<std::string>& args);
-};
+    "FILE may be of version 0, 1 or 2. The new file is written beside the target and\n"
+    "renamed over it only when complete; nothing is written when FILE cannot be read. As\n"
+    "the store writes them, the dataset entries come out in reverse order.";
 
 std::string Utf8(std::string_view text) { return vcl::Win1252ToUtf8(text); }
-
-int UsageError(std::string_view message, std::string_view command = {}) {
-    std::cerr << "zrkfile" << (command.empty() ? "" : " ") << command << ": " << message << "\n"
-              << "Try 'zrkfile" << (command.empty() ? "" : " ") << command << " --help'.\n";
-    return kUsage;
-}
 
 int Failure(std::string_view message) {
     std::cerr << "error: " << message << "\n";
@@ -144,8 +117,8 @@ int Check(const std::vector<std::string>& args) {
     const auto loaded = Load(args[0], store);
     if (!loaded) return kFailed;
     WarnAboutSkipped(*loaded);
-    std::cout << "ok: " << loaded->info.Datasets << " datasets, " << loaded->info.Fields << " fields, version "
-              << loaded->info.Version << "\n";
+    std::cout << "ok: " << Plural(loaded->info.Datasets, "dataset") << ", " << Plural(loaded->info.Fields, "field")
+              << ", version " << loaded->info.Version << "\n";
     return kOk;
 }
 
@@ -264,46 +237,30 @@ int Upgrade(const std::vector<std::string>& args) {
     return kOk;
 }
 
-const Command kCommands[] = {
-    {"check", kCheckHelp, 1, 1, Check},
-    {"dump", kDumpHelp, 1, 1, Dump},
-    {"upgrade", kUpgradeHelp, 1, 2, Upgrade},
-};
-
-bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
-int RunCommand(const Command& command, const std::vector<std::string>& rest) {
-    std::vector<std::string> args;
-    bool optionsEnded = false;
-    for (const std::string& arg : rest) {
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && IsHelp(arg)) {
-            std::cout << command.help;
-            return kOk;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            return UsageError("unknown option '" + arg + "'", command.name);
-        } else {
-            args.push_back(arg);
-        }
-    }
-    if (args.size() < command.minArgs) return UsageError("missing FILE", command.name);
-    if (args.size() > command.maxArgs) return UsageError("too many arguments", command.name);
-    for (const std::string& arg : args)
-        if (arg.empty()) return UsageError("empty file name", command.name);
-    return command.run(args);
-}
+// A file name on the command line; an empty one is a bad argument.
+const CLI::Validator kNonEmpty(
+    [](const std::string& name) { return name.empty() ? std::string("empty file name") : std::string(); }, "", "");
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return UsageError("missing command");
-    if (IsHelp(args[0])) {
-        std::cout << kToolHelp;
-        return kOk;
-    }
-    for (const Command& command : kCommands)
-        if (args[0] == command.name) return RunCommand(command, {args.begin() + 1, args.end()});
-    return UsageError("unknown command '" + args[0] + "'");
+    CLI::App app(kToolHelp, "zrkfile");
+    apps::UseConventions(app, "zrkfile COMMAND --help shows the help of one command.");
+    app.require_subcommand(1);
+
+    std::vector<std::string> args(2);
+    CLI::App* check = apps::AddCommand(app, "check", "read FILE and say whether the store accepts it", kCheckHelp);
+    check->add_option("FILE", args[0], "the settings file")->required()->check(kNonEmpty);
+    CLI::App* dump = apps::AddCommand(app, "dump", "show every dataset entry and its fields as a table", kDumpHelp);
+    dump->add_option("FILE", args[0], "the settings file")->required()->check(kNonEmpty);
+    CLI::App* upgrade = apps::AddCommand(app, "upgrade", "write FILE again in the version 2 layout, to OUT or in place",
+                                         kUpgradeHelp);
+    upgrade->add_option("FILE", args[0], "the settings file to read")->required()->check(kNonEmpty);
+    upgrade->add_option("OUT", args[1], "where to write it (default: FILE itself)")->check(kNonEmpty);
+
+    if (const auto exit = apps::ParseCommandLine(app, argc, argv)) return *exit;
+    if (check->parsed()) return Check({args[0]});
+    if (dump->parsed()) return Dump({args[0]});
+    if (args[1].empty()) args.pop_back();
+    return Upgrade(args);
 }

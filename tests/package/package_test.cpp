@@ -158,10 +158,18 @@ TEST_F(PaletteProgramTest, HelpAndBadArguments) {
     const ToolRun help = Palette({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: palette"), std::string::npos);
-    for (const Texts& args : {Texts{"--write"}, Texts{"--bunt"}, Texts{"--write", ""}}) {
+    EXPECT_NE(help.out.find("Exit status: 0 done, 1 the work failed, 2 bad arguments"), std::string::npos);
+    EXPECT_EQ(Palette({"-h"}).out, help.out);
+    const ToolRun version = Palette({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("palette (Spaltwerk) ", 0), 0u) << version.out;
+    // A bad argument gets a short complaint naming the program, not the whole help.
+    for (const Texts& args : {Texts{"--write"}, Texts{"--bunt"}, Texts{"--write", ""}, Texts{"bunt"}}) {
         const ToolRun run = Palette(args);
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(args);
-        EXPECT_NE(run.err.find("Usage: palette"), std::string::npos);
+        EXPECT_EQ(run.err.rfind("palette: ", 0), 0u) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nTry 'palette --help'.\n")) << run.err;
+        EXPECT_EQ(run.err.find("Usage"), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty());
     }
     // A folder that cannot be made: a file stands in its place.

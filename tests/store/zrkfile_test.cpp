@@ -49,7 +49,7 @@ TEST_F(ZrkfileTest, CheckAcceptsTheSample) {
     EXPECT_TRUE(sample.ends_with("\r\nMeier\r\n"));
     const ToolRun r = Zrkfile({"check", sample_.string()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "ok: 1 datasets, 2 fields, version 2\n");
+    EXPECT_EQ(r.out, "ok: 1 dataset, 2 fields, version 2\n");
     EXPECT_EQ(r.err, "");
 }
 
@@ -74,7 +74,7 @@ TEST_F(ZrkfileTest, CheckCountsEveryVersionAndWarnsOfWhatItLeavesOut) {
     const std::string v0 = CrLf({"2", "1", "A", "0", "F", "0", "X", "", "", "", "T", "F", "5", "0", "B", "0", "F"});
     ToolRun r = Zrkfile({"check", Put("v0.ini", v0)});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "ok: 2 datasets, 1 fields, version 0\n");
+    EXPECT_EQ(r.out, "ok: 2 datasets, 1 field, version 0\n");
 
     const std::string repeated = CrLf({"Version 2", "2", "0", "A", "0", "F", "0", "a", "0", "f", "junk"});
     r = Zrkfile({"check", Put("rep.ini", repeated)});
@@ -131,7 +131,7 @@ TEST_F(ZrkfileTest, UpgradeWritesVersionTwoToAnotherFileOrInPlace) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(in), expected);
     EXPECT_FALSE(fs::exists(in + ".tmp"));
-    EXPECT_EQ(Zrkfile({"check", in}).out, "ok: 2 datasets, 1 fields, version 2\n");
+    EXPECT_EQ(Zrkfile({"check", in}).out, "ok: 2 datasets, 1 field, version 2\n");
 }
 
 TEST_F(ZrkfileTest, UpgradeWritesNothingWhenTheFileCannotBeRead) {
@@ -163,29 +163,36 @@ TEST_F(ZrkfileTest, MissingFilesAreClearErrors) {
 }
 
 TEST_F(ZrkfileTest, BadArgumentsExitWithTwoAndHelpWithZero) {
-    struct Case { std::vector<std::string> args; int status; std::string out, err; };
+    // The complaint names the program (and command), says what is wrong, and where help is.
+    struct Case { std::vector<std::string> args; std::string err; };
     const Case cases[] = {
-        {{}, 2, "", "zrkfile: missing command\nTry 'zrkfile --help'.\n"},
-        {{"show", "x"}, 2, "", "zrkfile: unknown command 'show'\nTry 'zrkfile --help'.\n"},
-        {{"check"}, 2, "", "zrkfile check: missing FILE\nTry 'zrkfile check --help'.\n"},
-        {{"check", "a", "b"}, 2, "", "zrkfile check: too many arguments\nTry 'zrkfile check --help'.\n"},
-        {{"upgrade", "a", "b", "c"}, 2, "", "zrkfile upgrade: too many arguments\nTry 'zrkfile upgrade --help'.\n"},
-        {{"dump", "-x", "a"}, 2, "", "zrkfile dump: unknown option '-x'\nTry 'zrkfile dump --help'.\n"},
-        {{"dump", ""}, 2, "", "zrkfile dump: empty file name\nTry 'zrkfile dump --help'.\n"},
+        {{}, "zrkfile: missing command\nTry 'zrkfile --help'.\n"},
+        {{"show", "x"}, "zrkfile: unknown command 'show'\nTry 'zrkfile --help'.\n"},
+        {{"check"}, "zrkfile check: FILE is required\nTry 'zrkfile check --help'.\n"},
+        {{"check", "a", "b"}, "zrkfile check: The following argument was not expected: b\nTry 'zrkfile check --help'.\n"},
+        {{"upgrade", "a", "b", "c"},
+         "zrkfile upgrade: The following argument was not expected: c\nTry 'zrkfile upgrade --help'.\n"},
+        {{"dump", "-x", "a"}, "zrkfile dump: The following argument was not expected: -x\nTry 'zrkfile dump --help'.\n"},
+        {{"dump", ""}, "zrkfile dump: FILE: empty file name\nTry 'zrkfile dump --help'.\n"},
+        {{"upgrade", "a", ""}, "zrkfile upgrade: OUT: empty file name\nTry 'zrkfile upgrade --help'.\n"},
     };
     for (const Case& c : cases) {
         const ToolRun r = Zrkfile(c.args);
-        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, 2) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--help"}, {"-h"}, {"check", "--help"}, {"dump", "x", "--help"}, {"upgrade", "-h"}}) {
         const ToolRun r = Zrkfile(args);
         EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args);
-        EXPECT_EQ(r.out.rfind("Usage: zrkfile", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Usage: zrkfile"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Exit status: 0 done, 1 the work failed, 2 bad arguments"), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
     }
+    const ToolRun version = Zrkfile({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zrkfile (Spaltwerk) ", 0), 0u) << version.out;
     // After "--" a name starting with a dash is a file.
     EXPECT_EQ(Zrkfile({"check", "--", "-x"}).err.rfind("error: -x: no such file", 0), 0u);
 }

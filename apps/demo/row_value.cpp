@@ -1,0 +1,120 @@
+#include "row_value.h"
+
+#include "editor_session.h"
+#include "store/field_masks.h"
+#include "store/records.h"
+#include "vcl/db.h"
+#include "vcl/graphics.h"
+#include "vcl/sysutils.h"
+
+namespace demo {
+
+namespace {
+
+// Values from the command line quoted in messages: control characters as \xHH, so that
+// nothing typed (or pasted) into an argument reaches the terminal as a control sequence.
+// (The package's shared escaping of outside text replaces this where it is available.)
+std::string QuotedValue(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string quoted = "'";
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        // Below blank, DEL, and the bytes the code page leaves undefined (C1 controls in UTF-8).
+        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            quoted += "\\x";
+            quoted += kHex[b >> 4];
+            quoted += kHex[b & 0xF];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+
+[[noreturn]] void Refuse(const std::string& row, const std::string& why) { throw EValueRefused(row + ": " + why); }
+
+// The item of `items` that `value` names, letter case ignored.
+std::string ItemOf(const std::string& row, std::string_view value, const std::vector<std::string>& items,
+                   const std::string& what) {
+    for (const std::string& item : items)
+        if (vcl::UpperCase(item) == vcl::UpperCase(value)) return item;
+    Refuse(row, QuotedValue(value) + " is not " + what + ": " + Joined(items));
+}
+
+int WholeNumber(const std::string& row, std::string_view value) {
+    int number = 0;
+    if (!vcl::TryStrToInt(value, number))
+        Refuse(row, QuotedValue(value) + " is not a valid integer value");
+    return number;
+}
+
+// The rows keep texts of a fixed length in the settings file; a longer one would be cut.
+void CheckLength(const std::string& row, std::string_view value, std::size_t capacity) {
+    if (value.size() > capacity)
+        Refuse(row, QuotedValue(value) + " is longer than the " + std::to_string(capacity) +
+                        " characters the settings file keeps");
+}
+
+using spaltwerk::TFeld;
+
+}  // namespace
+
+std::string RowName(std::string_view row) {
+    for (std::string_view name : kRowNames)
+        if (vcl::UpperCase(name) == vcl::UpperCase(row)) return std::string(name);
+    std::string names;
+    for (std::string_view name : kRowNames) names += (names.empty() ? "" : ", ") + std::string(name);
+    throw EValueRefused("the editor has no row " + QuotedValue(row) + "; rows: " + names);
+}
+
+std::string CheckedRowValue(const std::string& row, std::string_view value, const vcl::TField& field,
+                            const TRowChoices& choices) {
+    // A value is one line of text in the settings file and is shown in grids: no control
+    // characters.
+    for (const char c : value)
+        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+            Refuse(row, QuotedValue(value) + " holds a control character");
+    // The editor ignores these texts in every row: they would change nothing.
+    const std::string trimmed = vcl::Trim(value);
+    if (trimmed == "<?>") Refuse(row, "'<?>' stands for differing values and changes nothing");
+    const bool textRow = row == "Caption" || row == "EditMask" || row == "DisplayMask";
+    if (!textRow && trimmed.empty()) Refuse(row, "an empty value changes nothing; give one");
+
+    if (row == "Visible" || row == "Readonly") return ItemOf(row, trimmed, choices.Flags, "one of");
+    if (row == "Function") return ItemOf(row, trimmed, choices.Functions, "a condition; the conditions");
+    if (row == "Index") {
+        const int last = field.DataSet() == nullptr ? 0 : field.DataSet()->FieldCount() - 1;
+        const int index = WholeNumber(row, trimmed);
+        if (index < 0 || index > last)
+            Refuse(row, QuotedValue(value) + " is no position of the dataset's fields (0 to " + std::to_string(last) + ")");
+        return trimmed;
+    }
+    if (row == "Length") {
+        if (WholeNumber(row, trimmed) < 0) Refuse(row, QuotedValue(value) + " is no width (0 or more)");
+        return trimmed;
+    }
+    if (row == "Color") {
+        const int colour = WholeNumber(row, trimmed);
+        if (colour < -1 || colour > 0xFFFFFF)
+            Refuse(row, QuotedValue(value) + " is no colour: -1 (no colour rule) or 0 to 16777215 (red in the lowest byte)");
+        return trimmed;
+    }
+    if (row == "DisplayMask") {
+        if (!spaltwerk::DisplayMaskOf(field))
+            Refuse(row, "the field " + vcl::UpperCase(field.FieldName()) + " (" + vcl::FieldTypeName(field.DataType()) +
+                            ") takes no display mask; numbers, dates, times and Booleans do");
+        CheckLength(row, value, decltype(TFeld::DisplayMask)::Capacity);
+    }
+    if (row == "Caption") CheckLength(row, value, decltype(TFeld::Caption)::Capacity);
+    if (row == "EditMask") CheckLength(row, value, decltype(TFeld::EditMask)::Capacity);
+    if (row == "Value") CheckLength(row, trimmed, decltype(TFeld::Value)::Capacity);
+    return std::string(value);
+}
+
+}  // namespace demo

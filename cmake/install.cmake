@@ -1,0 +1,51 @@
+# Installing: the libraries with their public headers, the programs, a CMake package
+# (find_package(Spaltwerk) gives Spaltwerk::<library>) and a pkg-config file (spaltwerk.pc).
+
+include(CMakePackageConfigHelpers)
+
+set(SPALTWERK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Spaltwerk)
+set(SPALTWERK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(TARGETS ${SPALTWERK_EXPORTED_LIBRARIES} EXPORT SpaltwerkTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR})
+install(DIRECTORY src/ DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+install(TARGETS ${SPALTWERK_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# A sanitized build's libraries need the sanitizers' run-time libraries wherever they link.
+if(SPALTWERK_SANITIZE)
+  target_link_options(vcl INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
+endif()
+
+# The CMake package.
+set(SPALTWERK_FIND_DEPENDENCIES "")
+foreach(dependency ${SPALTWERK_PACKAGE_DEPENDENCIES})
+  string(APPEND SPALTWERK_FIND_DEPENDENCIES "find_dependency(${dependency})\n")
+endforeach()
+install(EXPORT SpaltwerkTargets NAMESPACE Spaltwerk:: DESTINATION ${SPALTWERK_CMAKE_DIR})
+configure_package_config_file(cmake/SpaltwerkConfig.cmake.in ${CMAKE_BINARY_DIR}/SpaltwerkConfig.cmake
+  INSTALL_DESTINATION ${SPALTWERK_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/SpaltwerkConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/SpaltwerkConfig.cmake ${CMAKE_BINARY_DIR}/SpaltwerkConfigVersion.cmake
+  DESTINATION ${SPALTWERK_CMAKE_DIR})
+
+# The pkg-config file: the prefix is found from the file's own place, so a copy installed
+# with `cmake --install --prefix P` points into P. Static libraries: users first.
+file(RELATIVE_PATH SPALTWERK_PC_TO_PREFIX /prefix/${SPALTWERK_PKGCONFIG_DIR} /prefix)
+set(SPALTWERK_PC_LIBS "")
+foreach(library ${SPALTWERK_EXPORTED_LIBRARIES})
+  get_target_property(type ${library} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(output ${library} OUTPUT_NAME)
+    if(NOT output)
+      set(output ${library})
+    endif()
+    set(SPALTWERK_PC_LIBS "-l${output} ${SPALTWERK_PC_LIBS}")
+  endif()
+endforeach()
+string(STRIP "${SPALTWERK_PC_LIBS}" SPALTWERK_PC_LIBS)
+list(JOIN SPALTWERK_PKGCONFIG_REQUIRES ", " SPALTWERK_PC_REQUIRES)
+configure_file(cmake/spaltwerk.pc.in ${CMAKE_BINARY_DIR}/spaltwerk.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/spaltwerk.pc DESTINATION ${SPALTWERK_PKGCONFIG_DIR})
