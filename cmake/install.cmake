@@ -34,6 +34,7 @@ install(FILES ${CMAKE_BINARY_DIR}/SpaltwerkConfig.cmake ${CMAKE_BINARY_DIR}/Spal
 # The pkg-config file: the prefix is found from the file's own place, so a copy installed
 # with `cmake --install --prefix P` points into P. Static libraries: users first.
 file(RELATIVE_PATH SPALTWERK_PC_TO_PREFIX /prefix/${SPALTWERK_PKGCONFIG_DIR} /prefix)
+string(REGEX REPLACE "/$" "" SPALTWERK_PC_TO_PREFIX "${SPALTWERK_PC_TO_PREFIX}")
 set(SPALTWERK_PC_LIBS "")
 foreach(library ${SPALTWERK_EXPORTED_LIBRARIES})
   get_target_property(type ${library} TYPE)
