@@ -150,6 +150,12 @@ private:
     bool colour_;
 };
 
+// One line on standard error, with the program's name. The package's messages are
+// Windows-1252.
+void ReportError(const std::exception& e) {
+    std::cerr << "spaltwerk-demo: error: " << vcl::Win1252ToUtf8(e.what()) << '\n';
+}
+
 // ---- The application ----------------------------------------------------------------------
 
 // The application object with its one form, as the program starts them. Errors of window
@@ -158,7 +164,7 @@ class TRun {
 public:
     explicit TRun(const fs::path& databasePath) {
         app_.OnException = [this](vcl::TObject*, const std::exception& e) {
-            std::cerr << "error: " << vcl::Win1252ToUtf8(e.what()) << '\n';
+            ReportError(e);
             failed_ = true;
         };
         form_ = new demo::TKundenForm(&app_, databasePath.string());
@@ -431,7 +437,7 @@ int main(int argc, char** argv) {
         if (set->parsed()) return Set(databasePath, out, setArgs);
         return Tour(databasePath, out);
     } catch (const std::exception& e) {
-        std::cerr << "spaltwerk-demo: error: " << vcl::Win1252ToUtf8(e.what()) << '\n';
+        ReportError(e);
         return apps::kExitFailed;
     }
 }
