@@ -41,6 +41,14 @@ int StrToInt(std::string_view s);
 // Same rule; false instead of an exception.
 bool TryStrToInt(std::string_view s, int& value);
 
+// Outside text (a line of a file, a name typed by a user) made safe to quote in a message:
+// control characters (below 32, 127) and the bytes that Windows-1252 leaves undefined (0x81
+// 0x8D 0x8F 0x90 0x9D, which become C1 controls on a terminal) are shown as \xHH, so nothing
+// from the text can steer a terminal; a text longer than `limit` bytes keeps its first
+// `limit` bytes followed by "... (N bytes)". Input and result are Windows-1252.
+inline constexpr std::size_t kMessageTextLimit = 80;
+std::string EscapeForMessage(std::string_view text, std::size_t limit = kMessageTextLimit);
+
 // Bytes 0x80-0x9F map through the Windows-1252 table; the five bytes that code page leaves
 // undefined (0x81 0x8D 0x8F 0x90 0x9D) map to the C1 controls of the same number, so every
 // byte survives a round trip. Every other byte is its own code point.
