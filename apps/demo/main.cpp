@@ -355,7 +355,8 @@ std::string CheckSetArguments(vcl::TDBDataSet& dataSet, const std::string& field
     if (field == nullptr) {
         std::string fields;
         for (int i = 0; i < dataSet.FieldCount(); ++i) fields += (i == 0 ? "" : ", ") + dataSet.Fields(i)->FieldName();
-        throw demo::EValueRefused(dataSet.Name() + " has no field " + fieldName + "; its fields: " + fields);
+        throw demo::EValueRefused(dataSet.Name() + " has no field '" + vcl::EscapeForMessage(fieldName) +
+                                  "'; its fields: " + fields);
     }
     const spaltwerk::TMainSpaltwerkEdtior window(nullptr);
     const auto items = [](const vcl::TStrings& list) { return std::vector<std::string>(list.begin(), list.end()); };
@@ -368,8 +369,10 @@ std::string CheckSetArguments(vcl::TDBDataSet& dataSet, const std::string& field
 int Set(const fs::path& databasePath, const TOutput& out, const TSetArguments& args) {
     TRun run(databasePath);
     demo::TKundenForm& form = run.Form();
-    vcl::TDBDataSet* dataSet = form.DataSetNamed(vcl::Utf8ToWin1252(args.dataSet));
-    if (dataSet == nullptr) throw demo::EValueRefused("no dataset " + args.dataSet + " (QKunden or TAuftraege)");
+    const std::string dataSetName = vcl::Utf8ToWin1252(args.dataSet);
+    vcl::TDBDataSet* dataSet = form.DataSetNamed(dataSetName);
+    if (dataSet == nullptr)
+        throw demo::EValueRefused("no dataset '" + vcl::EscapeForMessage(dataSetName) + "' (QKunden or TAuftraege)");
     const std::string field = vcl::Utf8ToWin1252(args.field);
     const std::string row = demo::RowName(vcl::Utf8ToWin1252(args.row));
     const std::string text = CheckSetArguments(*dataSet, field, row, vcl::Utf8ToWin1252(args.value));

@@ -11,25 +11,9 @@ namespace demo {
 
 namespace {
 
-// Values from the command line quoted in messages: control characters as \xHH, so that
-// nothing typed (or pasted) into an argument reaches the terminal as a control sequence.
-// (The package's shared escaping of outside text replaces this where it is available.)
-std::string QuotedValue(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string quoted = "'";
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        // Below blank, DEL, and the bytes the code page leaves undefined (C1 controls in UTF-8).
-        if (b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
-            quoted += "\\x";
-            quoted += kHex[b >> 4];
-            quoted += kHex[b & 0xF];
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
+// A value from the command line quoted in a message: escaped and cut as every outside text
+// in a message, so that nothing typed into an argument steers the terminal.
+std::string QuotedValue(std::string_view text) { return "'" + vcl::EscapeForMessage(text) + "'"; }
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string text;

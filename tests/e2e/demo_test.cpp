@@ -135,8 +135,9 @@ TEST_F(DemoTest, SetRefusesWhatTheEditorRefuses) {
         {{"set", "QKunden", "NAME", "Caption", "<?>"}, "changes nothing"},
         {{"set", "QKunden", "NAME", "Caption", std::string(31, 'x')}, "30 characters"},
         {{"set", "QKunden", "NAME", "Caption", "Kunden\x1b[31m"}, "\\x1B[31m"},
-        {{"set", "QKunden", "NOSUCH", "Caption", "x"}, "QKunden has no field NOSUCH"},
+        {{"set", "QKunden", "NOSUCH", "Caption", "x"}, "QKunden has no field 'NOSUCH'"},
         {{"set", "Lieferanten", "NAME", "Caption", "x"}, "no dataset"},
+        {{"set", "L\xC3\xBC" "\x1b", "NAME", "Caption", "x"}, "no dataset 'L\xC3\xBC\\x1B'"},
         {{"set", "QKunden", "NAME", "Colour", "1"}, "no row"},
     };
     for (const Case& c : cases) {
