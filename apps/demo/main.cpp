@@ -186,9 +186,12 @@ void PrepareDatabase(const fs::path& path) {
 
 // Opens the store; a damaged settings file stops the program and stays as it is.
 void OpenStore(demo::TKundenForm& form) {
+    // The store's message quotes the file's text: escaped (again, which changes nothing
+    // escaped already) and cut, since the file may hold anything.
+    constexpr std::size_t kQuoteLimit = 300;
     auto damaged = [&form](const std::string& what) {
         return std::runtime_error("the settings file " + vcl::Utf8ToWin1252(vcl::MapPath(form.Store->FilePath()).string()) +
-                                  " is damaged: " + what +
+                                  " is damaged: " + vcl::EscapeForMessage(what, kQuoteLimit) +
                                   "\nIt is kept as it is: repair it (zrkfile check shows the line) or remove it "
                                   "(spaltwerk-demo reset).");
     };
@@ -199,7 +202,7 @@ void OpenStore(demo::TKundenForm& form) {
     } catch (const spaltwerk::ESettingsInOutError& e) {
         throw damaged("line " + vcl::IntToStr(e.LineNo()) + ": " + e.what());
     } catch (const vcl::EInOutError& e) {
-        throw std::runtime_error(std::string("the settings file cannot be read: ") + e.what());
+        throw std::runtime_error("the settings file cannot be read: " + vcl::EscapeForMessage(e.what(), kQuoteLimit));
     }
 }
 

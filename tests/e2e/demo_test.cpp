@@ -205,6 +205,17 @@ TEST_F(DemoTest, ADamagedSettingsFileIsReportedAndKept) {
     EXPECT_NE(show.err.find("damaged"), std::string::npos) << show.err;
     EXPECT_NE(show.err.find("line 5"), std::string::npos) << show.err;
     EXPECT_EQ(ReadBytes(SettingsFile()), damaged);
+
+    // Whatever the file holds, no control character of it reaches the terminal.
+    const std::string binary = "Version 2\r\n\x1b[2J\x07" + std::string(5000, 'x') + "\r\n";
+    WriteBytes(SettingsFile(), binary);
+    const ProgramRun shown = Demo({"show"});
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find('\x07'), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find("\\x1B[2J"), std::string::npos) << shown.err;
+    EXPECT_LT(shown.err.size(), 1000u);
+    EXPECT_EQ(ReadBytes(SettingsFile()), binary);
 }
 
 TEST_F(DemoTest, ResetRemovesTheDatabaseAndTheSettings) {
