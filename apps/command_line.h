@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstddef>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -18,12 +19,17 @@ enum TExitCode : int {
 
 // The exit-code table, the last lines of every --help.
 inline constexpr const char* kExitCodesHelp =
-    "Exit status: 0 done, 1 the work failed, 2 bad arguments (an unknown command or option,\n"
-    "a missing or extra argument).";
+    "Exit status: 0 done, 1 the work failed, 2 bad arguments (an unknown\n"
+    "command or option, a missing or extra argument).";
+
+// Help texts fit 80 columns: option names in the first 24, descriptions of at most 56
+// characters a line beside them.
+inline constexpr std::size_t kHelpNameColumns = 24;
 
 // Gives the program (or one of its commands) the shared conventions. `more` goes into the
 // help text after the options, before the exit-code table.
 inline void UseConventions(CLI::App& app, const std::string& more = {}) {
+    app.get_formatter()->column_width(kHelpNameColumns);
     app.footer(more.empty() ? std::string(kExitCodesHelp) : more + "\n\n" + kExitCodesHelp);
     if (app.get_parent() == nullptr)
         app.set_version_flag("--version", app.get_name() + " (Spaltwerk) " SPALTWERK_VERSION,

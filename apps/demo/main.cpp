@@ -28,32 +28,36 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kDescription =
-    "A small customer database application built on the Spaltwerk components: customers (the\n"
-    "query QKunden) and their orders (the table TAuftraege), each shown in a grid. Without a\n"
-    "command it tours the whole cycle: it learns the layouts, edits them in the field editor\n"
-    "window, saves, closes the store (which writes the settings file) and starts again.";
+    "A small customer database application built on the Spaltwerk components:\n"
+    "customers (the query QKunden) and their orders (the table TAuftraege), each\n"
+    "shown in a grid. Without a command it tours the whole cycle: it learns the\n"
+    "layouts, edits them in the field editor window, saves, closes the store\n"
+    "(which writes the settings file) and starts again.";
 
 constexpr const char* kWhere =
-    "The database lives in $XDG_DATA_HOME/spaltwerk-demo/kunden.db, the settings in\n"
-    "C:\\WINDOWS\\ZRK\\KUNDEN.INI below the drive root ($XDG_DATA_HOME/spaltwerk/drives);\n"
-    "--root DIR keeps both below DIR. XDG_DATA_HOME defaults to ~/.local/share.";
+    "The database lives in $XDG_DATA_HOME/spaltwerk-demo/kunden.db. The settings\n"
+    "live in C:\\WINDOWS\\ZRK\\KUNDEN.INI below the drive root, which is\n"
+    "$XDG_DATA_HOME/spaltwerk/drives. XDG_DATA_HOME defaults to ~/.local/share;\n"
+    "--root DIR keeps both below DIR.";
 
 constexpr const char* kSetHelp =
     "Rows and what they take:\n"
-    "  Index                 the field's position, 0 to the number of fields - 1\n"
-    "  Caption               the column title (at most 30 characters)\n"
-    "  EditMask              the edit mask (at most 20)\n"
-    "  DisplayMask           the display format of a number, date or time field, or the\n"
-    "                        display values of a Boolean field such as ja;nein (at most 20)\n"
-    "  Visible, Readonly     TRUE or FALSE\n"
-    "  Length                the column width in characters\n"
-    "  Color                 the colour rule's colour: 0 to 16777215, red in the lowest\n"
-    "                        byte (255 red, 65535 yellow), -1 none\n"
-    "  Function              when the rule paints: False True Lower LowerEqual Equal\n"
-    "                        Higher HigherEqual Not (compared with Value)\n"
-    "  Value                 the value the rule compares with (at most 20)\n"
+    "  Index              the field's position, 0 to the number of fields - 1\n"
+    "  Caption            the column title (at most 30 characters)\n"
+    "  EditMask           the edit mask (at most 20)\n"
+    "  DisplayMask        the display format of a number, date or time field, or\n"
+    "                     the display values of a Boolean field such as ja;nein\n"
+    "                     (at most 20)\n"
+    "  Visible, Readonly  TRUE or FALSE\n"
+    "  Length             the column width in characters\n"
+    "  Color              the colour rule's colour: 0 to 16777215, red in the\n"
+    "                     lowest byte (255 red, 65535 yellow); -1 none\n"
+    "  Function           when the rule paints: False True Lower LowerEqual\n"
+    "                     Equal Higher HigherEqual Not (compared with Value)\n"
+    "  Value              the value the rule compares with (at most 20)\n"
     "A value its row does not take is refused (exit 1) and nothing is written.\n"
-    "Examples:\n"
+    "\n"
+    "Examples (after the last three, turnover over 10.000 is red):\n"
     "  spaltwerk-demo set QKunden NAME Caption Kundenname\n"
     "  spaltwerk-demo set QKunden UMSATZ Color 255\n"
     "  spaltwerk-demo set QKunden UMSATZ Function Higher\n"
@@ -415,17 +419,17 @@ int main(int argc, char** argv) {
     app.add_option("--root", options.root, "keep the database and the settings below DIR")->option_text("DIR");
     // Each takes effect as it is read, so that the last of them counts.
     app.add_flag_callback("--plain", [&options] { options.colour = false; },
-                          "no colours (the default when standard output is not a terminal)")
+                          "no colours (the default when standard output is\nnot a terminal)")
         ->trigger_on_parse();
     app.add_flag_callback("--color", [&options] { options.colour = true; },
-                          "colours even when standard output is not a terminal")
+                          "colours even when standard output is not a\nterminal")
         ->trigger_on_parse();
 
-    CLI::App* show = apps::AddCommand(app, "show", "show both grids as the stored settings present them");
+    CLI::App* show = apps::AddCommand(app, "show", "show both grids as the stored settings present\nthem");
     CLI::App* reset = apps::AddCommand(app, "reset", "remove the sample database and its settings file");
     TSetArguments setArgs;
-    CLI::App* set = apps::AddCommand(app, "set", "change one property row of one field through the editor window\n"
-                                                 "and store it", kSetHelp);
+    CLI::App* set = apps::AddCommand(app, "set", "change one property row of one field through\n"
+                                                 "the editor window, and store it", kSetHelp);
     set->add_option("DATASET", setArgs.dataSet, "QKunden or TAuftraege")->required();
     set->add_option("FIELD", setArgs.field, "a field of the dataset, such as NAME")->required();
     set->add_option("ROW", setArgs.row, "a row of the editor window, such as Caption")->required();

@@ -20,8 +20,8 @@ constexpr int kOk = apps::kExitDone;
 constexpr int kFailed = apps::kExitFailed;
 
 const char* const kHelp =
-    "Lists the palette pages of the Spaltwerk package: each page with its components in\n"
-    "order of registration and their published properties.";
+    "Lists the palette pages of the Spaltwerk package: each page with its\n"
+    "components in order of registration and their published properties.";
 
 void List(std::ostream& out) {
     for (const vcl::TPalettePage& page : vcl::PalettePages()) {
@@ -67,10 +67,11 @@ int WritePictures(const fs::path& dir) {
 
 int main(int argc, char** argv) {
     CLI::App app(kHelp, "palette");
-    apps::UseConventions(app, "Work failed: a picture could not be written.");
+    apps::UseConventions(app, "The work fails when a picture cannot be written.");
     std::string writeDir;
     app.add_option("--write", writeDir,
-                   "also write each component's 16 by 16 palette picture to DIR/<CLASS NAME IN CAPITALS>.bmp "
+                   "also write each component's 16 by 16 palette\n"
+                   "picture to DIR/<CLASS NAME IN CAPITALS>.bmp\n"
                    "(DIR is made when missing)")
         ->option_text("DIR")
         ->check([](const std::string& dir) { return dir.empty() ? std::string("needs a folder") : std::string(); });

@@ -27,18 +27,20 @@ const char* const kCheckHelp =
     "  ok: D datasets, F fields, version V\n"
     "and exits 0 when the store accepts FILE; otherwise prints\n"
     "  error: line N: MESSAGE\n"
-    "on standard error and exits 1. Entries that repeat an earlier key, and lines after\n"
-    "the last entry, are reported as warnings on standard error.";
+    "on standard error and exits 1. Entries that repeat an earlier key, and\n"
+    "lines after the last entry, are reported as warnings on standard error.";
 
 const char* const kDumpHelp =
-    "Shows the dataset entries in file order, each with a table of its field entries, as\n"
-    "the store keeps them: names upper-cased, texts cut to their length, entries that\n"
-    "repeat an earlier key left out. Control characters show as \\xHH.";
+    "Shows the dataset entries in file order, each with a table of its field\n"
+    "entries, as the store keeps them: names upper-cased, texts cut to their\n"
+    "length, entries that repeat an earlier key left out. Control characters\n"
+    "show as \\xHH.";
 
 const char* const kUpgradeHelp =
-    "FILE may be of version 0, 1 or 2. The new file is written beside the target and\n"
-    "renamed over it only when complete; nothing is written when FILE cannot be read. As\n"
-    "the store writes them, the dataset entries come out in reverse order.";
+    "FILE may be of version 0, 1 or 2. The new file is written beside the\n"
+    "target and renamed over it only when complete; nothing is written when\n"
+    "FILE cannot be read. As the store writes them, the dataset entries come\n"
+    "out in reverse order.";
 
 std::string Utf8(std::string_view text) { return vcl::Win1252ToUtf8(text); }
 
@@ -253,7 +255,7 @@ int main(int argc, char** argv) {
     check->add_option("FILE", args[0], "the settings file")->required()->check(kNonEmpty);
     CLI::App* dump = apps::AddCommand(app, "dump", "show every dataset entry and its fields as a table", kDumpHelp);
     dump->add_option("FILE", args[0], "the settings file")->required()->check(kNonEmpty);
-    CLI::App* upgrade = apps::AddCommand(app, "upgrade", "write FILE again in the version 2 layout, to OUT or in place",
+    CLI::App* upgrade = apps::AddCommand(app, "upgrade", "write FILE again in the version 2 layout, to\nOUT or in place",
                                          kUpgradeHelp);
     upgrade->add_option("FILE", args[0], "the settings file to read")->required()->check(kNonEmpty);
     upgrade->add_option("OUT", args[1], "where to write it (default: FILE itself)")->check(kNonEmpty);

@@ -234,6 +234,8 @@ TEST_F(DemoTest, HelpVersionAndBadArguments) {
         EXPECT_EQ(help.status, 0) << args[0];
         EXPECT_NE(help.out.find("Usage: spaltwerk-demo"), std::string::npos) << help.out;
         EXPECT_NE(help.out.find("Exit status: 0 done, 1 the work failed, 2 bad arguments"), std::string::npos);
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(Columns(line), 80u) << line;
     }
     const ProgramRun version = testing_support::RunProgram(demo_, {"--version"}, scratch_);
     EXPECT_EQ(version.status, 0);

@@ -160,6 +160,8 @@ TEST_F(PaletteProgramTest, HelpAndBadArguments) {
     EXPECT_NE(help.out.find("Usage: palette"), std::string::npos);
     EXPECT_NE(help.out.find("Exit status: 0 done, 1 the work failed, 2 bad arguments"), std::string::npos);
     EXPECT_EQ(Palette({"-h"}).out, help.out);
+    for (std::size_t from = 0, to; (to = help.out.find('\n', from)) != std::string::npos; from = to + 1)
+        EXPECT_LE(to - from, 80u) << help.out.substr(from, to - from);
     const ToolRun version = Palette({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("palette (Spaltwerk) ", 0), 0u) << version.out;

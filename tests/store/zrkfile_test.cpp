@@ -189,6 +189,8 @@ TEST_F(ZrkfileTest, BadArgumentsExitWithTwoAndHelpWithZero) {
         EXPECT_NE(r.out.find("Usage: zrkfile"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find("Exit status: 0 done, 1 the work failed, 2 bad arguments"), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
+        for (std::size_t from = 0, to; (to = r.out.find('\n', from)) != std::string::npos; from = to + 1)
+            EXPECT_LE(to - from, 80u) << r.out.substr(from, to - from);
     }
     const ToolRun version = Zrkfile({"--version"});
     EXPECT_EQ(version.status, 0);
