@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, then builds the README's C++ example twice as a
 # program outside this tree, once with CMake (find_package) and once with pkg-config, and
-# runs both. Run by CTest: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -P run.cmake
+# runs both. Run by CTest: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=...
+# -DGENERATOR=... -P run.cmake
 
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -33,7 +34,7 @@ file(WRITE ${WORK_DIR}/example.cpp "${example}")
 
 # With CMake.
 run("configuring the outside project" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/outside
-    -B ${WORK_DIR}/build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -B ${WORK_DIR}/build -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_PREFIX_PATH=${prefix} -DEXAMPLE_SOURCE=${WORK_DIR}/example.cpp)
 run("building the outside project" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
