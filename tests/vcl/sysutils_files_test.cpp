@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -131,15 +134,21 @@ TEST_F(FilesTest, SafeWriterLeavesTheOldFileUntilCommit) {
 }
 
 TEST_F(FilesTest, FailingSafeWriteKeepsTheOldFile) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WriteBytes(drive.Root() / "C/keep.txt", "old\r\n");
-    // The temporary file leads to a device on which every write fails.
-    fs::create_symlink("/dev/full", drive.Root() / "C/keep.txt.tmp");
+    // A file size limit of 4 bytes makes the writes to the temporary file fail (EFBIG).
+    struct rlimit before {};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = before;
+    tiny.rlim_cur = 4;
+    ::setrlimit(RLIMIT_FSIZE, &tiny);
     {
         vcl::TTextWriter writer("C:\\keep.txt", vcl::TTextWriter::Replace::Safely);
-        writer.WriteLn("new");
+        writer.WriteLn("new and longer");
         EXPECT_THROW(writer.Commit(), vcl::EInOutError);
     }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ReadBytes(drive.Root() / "C/keep.txt"), "old\r\n");
 }
 
