@@ -215,6 +215,8 @@ void SyncFolder(const fs::path& file) {
 
 TTextWriter::TTextWriter(std::string_view path, Replace mode)
     : target_(MapPath(path)), file_(target_), buffer_(new char[kBufferSize]) {
+    if (target_.filename().empty())
+        throw EInOutError("Cannot create " + EscapeForMessage(path, 4096) + ": the name names a folder");
     if (mode == Replace::Safely) {
         target_ = FollowLinks(target_);
         lock_ = std::make_unique<TFileLock>(target_);

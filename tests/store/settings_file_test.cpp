@@ -9,6 +9,7 @@
 
 #include "store/main_spaltwerk.h"
 #include "store/settings_file.h"
+#include "support/file_size_limit.h"
 #include "support/temp_drive.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -410,13 +411,14 @@ TEST_F(SettingsFileWithoutApplicationTest, OpenAndCloseDoNothing) {
 }
 
 TEST_F(SettingsFileTest, AFailingWriteRaisesAndLeavesTheOldFile) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     Given(kExample);
     store->Open();
     store->FELDER_ADD(std::make_unique<TFelder>());
-    fs::create_symlink("/dev/full", File().string() + ".tmp");
     store->run();
-    EXPECT_THROW(store->Close(), vcl::EInOutError);
+    {
+        const testing_support::FileSizeLimit full(16);  // the disk fills up while writing
+        EXPECT_THROW(store->Close(), vcl::EInOutError);
+    }
     EXPECT_EQ(store->Status, fsOFF);
     EXPECT_EQ(store->FelderList().size(), 2u);
     EXPECT_EQ(ReadBytes(File()), kExample);

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/temp_drive.h"
 #include "vcl/sysutils.h"
 
@@ -135,20 +133,12 @@ TEST_F(FilesTest, SafeWriterLeavesTheOldFileUntilCommit) {
 
 TEST_F(FilesTest, FailingSafeWriteKeepsTheOldFile) {
     WriteBytes(drive.Root() / "C/keep.txt", "old\r\n");
-    // A file size limit of 4 bytes makes the writes to the temporary file fail (EFBIG).
-    struct rlimit before {};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = before;
-    tiny.rlim_cur = 4;
-    ::setrlimit(RLIMIT_FSIZE, &tiny);
     {
+        const testing_support::FileSizeLimit full(4);  // every longer write fails
         vcl::TTextWriter writer("C:\\keep.txt", vcl::TTextWriter::Replace::Safely);
         writer.WriteLn("new and longer");
         EXPECT_THROW(writer.Commit(), vcl::EInOutError);
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(ReadBytes(drive.Root() / "C/keep.txt"), "old\r\n");
 }
 
