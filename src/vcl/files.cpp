@@ -173,8 +173,8 @@ std::string_view TTextReader::ReadLnView() {
 TFileLock::TFileLock(const fs::path& file) {
     const fs::path lockFile = fs::path(file).concat(".lock");
     fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        throw EInOutError("Cannot lock " + EscapeForMessage(file.string(), 4096) + ": " + SystemMessage(errno));
+    if (fd_ < 0)  // where no lock file can be created, neither can the file
+        throw EInOutError("Cannot create " + EscapeForMessage(file.string(), 4096) + ": " + SystemMessage(errno));
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;
         const int error = errno;
