@@ -145,7 +145,8 @@ void TMainSpaltwerk::Close() {
     WriteSettings(model_, writer);
     writer.Commit();
     model_.ForgetChanges();
-    openedStamp_ = vcl::FileStampOf(path);
+    openedPath_ = path;
+    openedStamp_ = writer.Stamp();  // what this store wrote is what it knows now
 
     if (unreadPath_ == path) unreadPath_.reset();
     if (keepUnread)

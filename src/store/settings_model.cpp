@@ -1,5 +1,6 @@
 #include "store/settings_model.h"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -8,6 +9,14 @@
 namespace spaltwerk {
 
 namespace {
+// Upper-cases a stored text where it holds a letter a to z; most names hold none.
+template <std::size_t N>
+void UpperInPlace(FixedString<N>& text) {
+    const std::string_view view = text.view();
+    if (std::none_of(view.begin(), view.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
+    text = vcl::UpperCase(view);
+}
+
 std::uint64_t NameHash(std::string_view name) noexcept { return std::hash<std::string_view>()(name); }
 
 std::string KeyText(const TFelder& entry) {
@@ -96,7 +105,7 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
     if (entry == nullptr) return nullptr;
     // The name as handed in: a lower-case letter never matches the upper-case stored names.
     if (HasFieldNamed(*entry, field.FieldName)) return nullptr;
-    field.FieldName = vcl::UpperCase(field.FieldName);
+    UpperInPlace(field.FieldName);
     if (entry->Fields.empty()) {
         field.Index = 0;
     } else {

@@ -283,6 +283,7 @@ void TTextWriter::Commit() {
             if (::fchmod(fd_, st.st_mode & 07777) != 0) Fail("Cannot keep the permissions of", errno);
         }
     }
+    if (struct stat written {}; ::fstat(fd_, &written) == 0) stamp_ = StampOf(written);
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) Fail("Cannot write", errno);

@@ -188,6 +188,8 @@ public:
     const std::filesystem::path& Target() const noexcept { return target_; }
     // Writes everything out and, with Replace::Safely, puts the file in place.
     void Commit();
+    // After Commit: the stamp of the file written, taken while the lock was still held.
+    const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
     void Flush();
@@ -202,6 +204,7 @@ private:
     std::unique_ptr<char[]> buffer_;  // lines collect here and go out in large writes
     std::size_t used_ = 0;
     bool committed_ = false;
+    TFileStamp stamp_;
 };
 
 // ==== Format settings, number and date formatting (formats.cpp) =========================
