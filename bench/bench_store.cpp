@@ -1,153 +1,205 @@
-// Reading and writing a settings store of 10,000 datasets with 20 fields each (about 2.2
-// million lines), each timed beside a baseline in the same iteration:
-//   read:  reading the file into memory and splitting it into lines with memchr;
-//   write: writing the same bytes with one buffered write, synced as the store's writer
-//          syncs when it replaces the settings file (BM_Write_unsynced: both without
-//          the sync, which shows the cost of formatting the lines).
-// The counter "ratio" is store time / baseline time over all iterations.
+// The settings file, each operation timed beside a baseline in the same iteration:
+//   BM_Read:    read a store of 10,000 datasets x 20 fields (about 2.2 million lines) and
+//               destroy it again, beside reading the file into memory and splitting it into
+//               lines with memchr (target: ratio <= 1.6);
+//   BM_Write:   write it as Close does (lock, temporary file, sync, rename, folder sync),
+//               beside one buffered write of the same bytes, synced (target: <= 1.4);
+//               BM_Write_unsynced: both without syncing, which shows the formatting;
+//   BM_ReadScaling: 100,000 datasets beside 10,000 (target: <= 12);
+//   BM_ReadWide: one entry of 100,000 fields beside 5,000 entries of 20 fields (target: <= 3);
+//   BM_Memory:  the peak of heap memory while a 100,000-dataset store is read, and what the
+//               store keeps, beside the file's size (target: peak <= 2).
+// The counter "ratio" is ours / baseline over all iterations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 
 #include "store/main_spaltwerk.h"
 #include "store/settings_file.h"
+#include "store/settings_model.h"
 #include "vcl/sysutils.h"
+
+// ---- Heap accounting, on only while BM_Memory measures --------------------------------
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<std::int64_t> gInUse{0};
+std::atomic<std::int64_t> gPeak{0};
+
+void* Counted(std::size_t size) {
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    if (gCounting.load(std::memory_order_relaxed)) {
+        const auto now = gInUse += static_cast<std::int64_t>(malloc_usable_size(p));
+        if (now > gPeak.load(std::memory_order_relaxed)) gPeak = now;
+    }
+    return p;
+}
+void Uncounted(void* p) noexcept {
+    if (p == nullptr) return;
+    if (gCounting.load(std::memory_order_relaxed)) gInUse -= static_cast<std::int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Counted(size); }
+void* operator new[](std::size_t size) { return Counted(size); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-using spaltwerk::TMainSpaltwerk;
-
-constexpr int kDataSets = 10000;
-constexpr int kFields = 20;
+using spaltwerk::TSettingsModel;
 
 std::string Number(const char* prefix, int n, int width) {
     std::string digits = std::to_string(n);
-    return prefix + std::string(static_cast<std::size_t>(width) - digits.size(), '0') + digits;
+    return prefix + std::string(static_cast<std::size_t>(std::max(0, width - static_cast<int>(digits.size()))), '0') +
+           digits;
 }
 
-void Fill(TMainSpaltwerk& store) {
-    for (int d = 0; d < kDataSets; ++d) {
+void Fill(TSettingsModel& model, int dataSets, int fields) {
+    for (int d = 0; d < dataSets; ++d) {
         auto entry = std::make_unique<spaltwerk::TFelder>();
         entry->DataSetName = Number("QUERY", d, 5);
         entry->Tag = d % 3;
         entry->FormName = Number("FORM", d % 50, 2);
-        spaltwerk::TFelder* stored = store.FELDER_ADD(std::move(entry));
-        for (int f = 0; f < kFields; ++f) {
-            auto field = std::make_unique<spaltwerk::TFeld>();
-            field->FieldName = Number("FIELD", f, 2);
-            field->Caption = "Caption of field " + std::to_string(f);
-            field->DisplayMask = f % 4 == 0 ? "#,##0.00" : "";
-            field->Visible = f % 5 != 0;
-            field->Readonly = f % 2 == 0;
-            field->Length = 10 + f;
-            field->Color = f % 3 == 0 ? 255 : -1;
-            field->Function = f % 3 == 0 ? spaltwerk::cfEqual : spaltwerk::cfFalse;
-            field->Value = f % 3 == 0 ? "Meier" : "";
-            store.FELD_ADD(stored, std::move(field));
+        spaltwerk::TFelder* stored = model.FELDER_ADD(std::move(entry));
+        for (int f = 0; f < fields; ++f) {
+            spaltwerk::TFeld field;
+            field.FieldName = Number("FIELD", f, 2);
+            field.Caption = "Caption of field " + std::to_string(f);
+            field.DisplayMask = f % 4 == 0 ? "#,##0.00" : "";
+            field.Visible = f % 5 != 0;
+            field.Readonly = f % 2 == 0;
+            field.Length = 10 + f % 40;
+            field.Color = f % 3 == 0 ? 255 : -1;
+            field.Function = f % 3 == 0 ? spaltwerk::cfEqual : spaltwerk::cfFalse;
+            field.Value = f % 3 == 0 ? "Meier" : "";
+            model.FELD_ADD(stored, std::move(field));
         }
     }
 }
 
-// A folder with the settings file, made once for the whole run.
-struct Fixture {
-    fs::path dir;
-    std::string file;
-    std::string bytes;
-    TMainSpaltwerk store{nullptr};
+std::string ReadAll(const std::string& path) {
+    std::string data;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    char chunk[1 << 16];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) data.append(chunk, static_cast<std::size_t>(n));
+    ::close(fd);
+    return data;
+}
 
-    Fixture() {
+// A folder for the run's settings files, each written once when first asked for.
+struct Files {
+    fs::path dir;
+    std::map<std::pair<int, int>, std::string> written;
+
+    Files() {
         std::string pattern = (fs::temp_directory_path() / "spaltwerk-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         dir = pattern;
-        file = (dir / "ZRKFIELD.INI").string();
-        Fill(store);
-        vcl::TTextWriter writer(file, vcl::TTextWriter::Replace::Safely);
-        spaltwerk::WriteSettings(store, writer);
-        writer.Commit();
-        bytes = ReadAll(file);
     }
-    ~Fixture() {
+    ~Files() {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-
-    static std::string ReadAll(const std::string& path) {
-        std::string data;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw std::runtime_error("cannot open " + path);
-        char chunk[1 << 16];
-        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) data.append(chunk, static_cast<std::size_t>(n));
-        ::close(fd);
-        return data;
+    const std::string& Of(int dataSets, int fields) {
+        auto& file = written[{dataSets, fields}];
+        if (file.empty()) {
+            file = (dir / ("S" + std::to_string(dataSets) + "x" + std::to_string(fields) + ".INI")).string();
+            TSettingsModel model;
+            Fill(model, dataSets, fields);
+            vcl::TTextWriter writer(file, vcl::TTextWriter::Replace::Safely);
+            spaltwerk::WriteSettings(model, writer);
+            writer.Commit();
+        }
+        return file;
     }
 };
 
-Fixture& Shared() {
-    static Fixture fixture;
-    return fixture;
+Files& Shared() {
+    static Files files;
+    return files;
 }
 
 double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 void Report(benchmark::State& state, double ours, double baseline) {
-    state.counters["store_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
     state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / baseline;
 }
 
-void BM_Read(benchmark::State& state) {
-    const Fixture& f = Shared();
-    double ours = 0, baseline = 0;
-    std::size_t lines = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        {
-            const std::string data = Fixture::ReadAll(f.file);
-            std::size_t count = 0;
-            for (const char *p = data.data(), *end = p + data.size(); p < end; ++count) {
-                const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-                p = lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
-            }
-            benchmark::DoNotOptimize(count);
-            lines = count;
-        }
-        baseline += Seconds(start);
-
-        auto store = std::make_unique<TMainSpaltwerk>(nullptr);
-        start = Clock::now();
-        vcl::TTextReader reader(f.file);
+// Reads a settings file into a new store and destroys it: the time of both.
+double TimedReadAndDestroy(const std::string& file, int expectedDataSets, benchmark::State& state) {
+    auto store = std::make_unique<spaltwerk::TMainSpaltwerk>(nullptr);
+    const auto start = Clock::now();
+    {
+        const vcl::TTextReader reader(file);
         const auto info = spaltwerk::ReadSettings(reader, *store);
-        const double took = Seconds(start);
-        ours += took;
-        if (info.Datasets != kDataSets || store->FelderList().size() != kDataSets) state.SkipWithError("short read");
-        state.SetIterationTime(took);
-        store.reset();
+        if (info.Datasets != expectedDataSets || !info.Complete) state.SkipWithError("short read");
     }
-    state.counters["lines"] = static_cast<double>(lines);
+    store.reset();
+    return Seconds(start);
+}
+
+double TimedSplit(const std::string& file) {
+    const auto start = Clock::now();
+    const std::string data = ReadAll(file);
+    std::size_t count = 0;
+    for (const char *p = data.data(), *end = p + data.size(); p < end; ++count) {
+        const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = lf != nullptr ? static_cast<const char*>(lf) + 1 : end;
+    }
+    benchmark::DoNotOptimize(count);
+    return Seconds(start);
+}
+
+void BM_Read(benchmark::State& state) {
+    const std::string& file = Shared().Of(10000, 20);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        baseline += TimedSplit(file);
+        const double took = TimedReadAndDestroy(file, 10000, state);
+        ours += took;
+        state.SetIterationTime(took);
+    }
     Report(state, ours, baseline);
 }
 
 template <bool Synced>
 void BM_Write(benchmark::State& state) {
-    const Fixture& f = Shared();
-    const std::string target = (f.dir / "OUT.INI").string();
+    const std::string& file = Shared().Of(10000, 20);
+    const std::string bytes = ReadAll(file);
+    TSettingsModel model;
+    Fill(model, 10000, 20);
+    const std::string target = (Shared().dir / "OUT.INI").string();
+    const std::string plain = (Shared().dir / "PLAIN.INI").string();
     double ours = 0, baseline = 0;
     for (auto _ : state) {
         auto start = Clock::now();
         {
-            std::FILE* out = std::fopen(target.c_str(), "wb");
-            std::fwrite(f.bytes.data(), 1, f.bytes.size(), out);
+            std::FILE* out = std::fopen(plain.c_str(), "wb");
+            std::fwrite(bytes.data(), 1, bytes.size(), out);
             std::fflush(out);
             if (Synced) ::fsync(::fileno(out));
             std::fclose(out);
@@ -157,25 +209,78 @@ void BM_Write(benchmark::State& state) {
         start = Clock::now();
         if (Synced) {
             vcl::TTextWriter writer(target, vcl::TTextWriter::Replace::Safely);
-            spaltwerk::WriteSettings(f.store, writer);
-            writer.Commit();  // flush, sync, rename: what Close does
+            spaltwerk::WriteSettings(model, writer);
+            writer.Commit();  // flush, sync, rename, folder sync: what Close does
         } else {
             // Without Commit the writer never syncs; it also drops its last buffer (under
             // 1 MB of about 12), which slightly favours this side.
             vcl::TTextWriter writer(target, vcl::TTextWriter::Replace::Directly);
-            spaltwerk::WriteSettings(f.store, writer);
+            spaltwerk::WriteSettings(model, writer);
         }
         const double took = Seconds(start);
         ours += took;
         state.SetIterationTime(took);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(f.bytes.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     Report(state, ours, baseline);
+}
+
+void BM_ReadScaling(benchmark::State& state) {
+    const std::string& small = Shared().Of(10000, 20);
+    const std::string& large = Shared().Of(100000, 20);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        baseline += TimedReadAndDestroy(small, 10000, state);
+        const double took = TimedReadAndDestroy(large, 100000, state);
+        ours += took;
+        state.SetIterationTime(took);
+    }
+    Report(state, ours, baseline);
+}
+
+void BM_ReadWide(benchmark::State& state) {
+    const std::string& narrow = Shared().Of(5000, 20);
+    const std::string& wide = Shared().Of(1, 100000);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        baseline += TimedReadAndDestroy(narrow, 5000, state);
+        const double took = TimedReadAndDestroy(wide, 1, state);
+        ours += took;
+        state.SetIterationTime(took);
+    }
+    Report(state, ours, baseline);
+}
+
+void BM_Memory(benchmark::State& state) {
+    const std::string& file = Shared().Of(100000, 20);
+    const double fileBytes = static_cast<double>(fs::file_size(file));
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        auto store = std::make_unique<spaltwerk::TMainSpaltwerk>(nullptr);
+        gInUse = 0;
+        gPeak = 0;
+        gCounting = true;
+        {
+            const vcl::TTextReader reader(file);
+            spaltwerk::ReadSettings(reader, *store);
+        }
+        kept = static_cast<double>(gInUse.load());
+        peak = static_cast<double>(gPeak.load());
+        gCounting = false;
+        store.reset();
+    }
+    state.counters["file_MB"] = fileBytes / 1e6;
+    state.counters["peak_MB"] = peak / 1e6;
+    state.counters["kept_MB"] = kept / 1e6;
+    state.counters["ratio"] = peak / fileBytes;
 }
 
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_Write, true)->Name("BM_Write")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK_TEMPLATE(BM_Write, false)->Name("BM_Write_unsynced")->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_ReadScaling)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_ReadWide)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

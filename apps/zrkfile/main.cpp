@@ -1,5 +1,6 @@
 // zrkfile: checks, shows and upgrades settings files with the store's own reader and writer.
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -8,14 +9,13 @@
 #include <vector>
 
 #include "command_line.h"
-#include "store/main_spaltwerk.h"
 #include "store/settings_file.h"
+#include "store/settings_model.h"
 #include "vcl/sysutils.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using spaltwerk::TMainSpaltwerk;
 
 constexpr int kOk = apps::kExitDone;
 constexpr int kFailed = apps::kExitFailed;
@@ -49,43 +49,54 @@ int Failure(std::string_view message) {
     return kFailed;
 }
 
+// A file name from the command line, as a message may show it.
+std::string Named(const std::string& file) { return vcl::EscapeForMessage(file, 4096); }
+
 // The class library maps drive letters and backslashes; a plain path must reach the file
 // system untouched, so it is made absolute, and backslashes are refused.
 std::optional<std::string> PlainPath(const std::string& path, std::string& problem) {
     if (path.find('\\') != std::string::npos) {
-        problem = path + ": file names with backslashes are not supported";
+        problem = Named(path) + ": file names with backslashes are not supported";
         return std::nullopt;
     }
     return fs::absolute(path).string();
 }
 
+// Settings files are a few megabytes at most; anything far larger is no settings file.
+constexpr std::uint64_t kLargestFile = 256ull << 20;
+
 struct Loaded {
     spaltwerk::TSettingsReadInfo info;
-    int linesLeft = 0;  // lines after the last entry, not read
 };
 
-// Reads FILE into the store; prints the error and returns null when it cannot.
-std::optional<Loaded> Load(const std::string& file, TMainSpaltwerk& store) {
+// Whether FILE is something to read: there, a regular file (never waiting on a FIFO or
+// reading a device without end), not too large. Prints the problem when it is not.
+bool Readable(const std::string& file, const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);  // follows links, never opens
+    if (!fs::exists(status)) return Failure(Named(file) + ": no such file"), false;
+    if (fs::is_directory(status)) return Failure(Named(file) + ": is a directory"), false;
+    if (!fs::is_regular_file(status)) return Failure(Named(file) + ": is not a regular file"), false;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > kLargestFile)
+        return Failure(Named(file) + ": " + std::to_string(size) + " bytes, more than a settings file may hold (" +
+                       std::to_string(kLargestFile >> 20) + " MiB)"),
+               false;
+    return true;
+}
+
+// Reads FILE into the model; prints the error and returns null when it cannot.
+std::optional<Loaded> Load(const std::string& file, spaltwerk::TSettingsModel& model) {
     std::string problem;
     const auto path = PlainPath(file, problem);
     if (!path) {
         Failure(problem);
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::exists(*path, ec)) {
-        Failure(file + ": no such file");
-        return std::nullopt;
-    }
-    if (fs::is_directory(*path, ec)) {
-        Failure(file + ": is a directory");
-        return std::nullopt;
-    }
+    if (!Readable(file, *path)) return std::nullopt;
     try {
-        vcl::TTextReader reader(*path);
-        Loaded loaded{spaltwerk::ReadSettings(reader, store), 0};
-        for (; !reader.Eof(); reader.ReadLn()) ++loaded.linesLeft;
-        return loaded;
+        const vcl::TTextReader reader(*path, kLargestFile);
+        return Loaded{spaltwerk::ReadSettings(reader, model)};
     } catch (const spaltwerk::ESettingsConvertError& e) {
         Failure("line " + std::to_string(e.LineNo()) + ": " + Utf8(e.what()));
     } catch (const spaltwerk::ESettingsInOutError& e) {
@@ -94,6 +105,11 @@ std::optional<Loaded> Load(const std::string& file, TMainSpaltwerk& store) {
         Failure(Utf8(e.what()));
     }
     return std::nullopt;
+}
+
+// A file that ended before its counts were met: said with the line at which it ended.
+int Incomplete(const Loaded& loaded) {
+    return Failure("line " + std::to_string(loaded.info.EndLine) + ": " + Utf8(spaltwerk::EndingMessage(loaded.info)));
 }
 
 // "1 field", "2 fields", "2 dataset entries".
@@ -109,16 +125,18 @@ void WarnAboutSkipped(const Loaded& loaded) {
     if (info.SkippedDatasets > 0 || info.SkippedFields > 0)
         std::cerr << "warning: left out as repeated keys or names: " << Plural(info.SkippedDatasets, "dataset entry")
                   << ", " << Plural(info.SkippedFields, "field entry") << "\n";
-    if (loaded.linesLeft > 0)
-        std::cerr << "warning: " << Plural(loaded.linesLeft, "line") << " after the last entry "
-                  << (loaded.linesLeft == 1 ? "is" : "are") << " not read\n";
+    const int left = loaded.info.LinesLeft;
+    if (left > 0)
+        std::cerr << "warning: " << Plural(left, "line") << " after the last entry " << (left == 1 ? "is" : "are")
+                  << " not read\n";
 }
 
 int Check(const std::vector<std::string>& args) {
-    TMainSpaltwerk store(nullptr);
-    const auto loaded = Load(args[0], store);
+    spaltwerk::TSettingsModel model;
+    const auto loaded = Load(args[0], model);
     if (!loaded) return kFailed;
     WarnAboutSkipped(*loaded);
+    if (!loaded->info.Complete) return Incomplete(*loaded);
     std::cout << "ok: " << Plural(loaded->info.Datasets, "dataset") << ", " << Plural(loaded->info.Fields, "field")
               << ", version " << loaded->info.Version << "\n";
     return kOk;
@@ -126,23 +144,8 @@ int Check(const std::vector<std::string>& args) {
 
 // ---- dump -----------------------------------------------------------------------------
 
-// Terminal text: UTF-8, control characters made visible.
-std::string Shown(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string visible;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        const bool control = b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-        if (control) {
-            visible += "\\x";
-            visible += kHex[b >> 4];
-            visible += kHex[b & 0xF];
-        } else {
-            visible += c;
-        }
-    }
-    return Utf8(visible);
-}
+// Terminal text: UTF-8, control characters made visible (texts are short: none is cut).
+std::string Shown(std::string_view text) { return Utf8(vcl::EscapeForMessage(text)); }
 
 // Columns on a terminal: one per code point (no character of the code page is wide).
 std::size_t DisplayWidth(std::string_view utf8) {
@@ -204,38 +207,41 @@ void DumpEntry(const spaltwerk::TFelder& entry) {
 }
 
 int Dump(const std::vector<std::string>& args) {
-    TMainSpaltwerk store(nullptr);
-    const auto loaded = Load(args[0], store);
+    spaltwerk::TSettingsModel model;
+    const auto loaded = Load(args[0], model);
     if (!loaded) return kFailed;
     WarnAboutSkipped(*loaded);
-    const auto& entries = store.FelderList();
-    std::cout << args[0] << ": version " << loaded->info.Version << ", "
+    const auto& entries = model.FelderList();
+    std::cout << Named(args[0]) << ": version " << loaded->info.Version << ", "
               << Plural(static_cast<int>(entries.size()), "dataset entry") << "\n";
     // The store keeps the latest first; the file order is the reverse.
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) DumpEntry(**it);
-    return kOk;
+    // What could be read is shown; that the file is incomplete is said after it.
+    return loaded->info.Complete ? kOk : Incomplete(*loaded);
 }
 
 // ---- upgrade --------------------------------------------------------------------------
 
 int Upgrade(const std::vector<std::string>& args) {
-    TMainSpaltwerk store(nullptr);
-    const auto loaded = Load(args[0], store);
+    spaltwerk::TSettingsModel model;
+    const auto loaded = Load(args[0], model);
     if (!loaded) return kFailed;
     WarnAboutSkipped(*loaded);
+    // Writing what an incomplete file holds would lose the rest for good.
+    if (!loaded->info.Complete) return Incomplete(*loaded);
     const std::string& target = args.size() > 1 ? args[1] : args[0];
     std::string problem;
     const auto path = PlainPath(target, problem);
     if (!path) return Failure(problem);
     try {
         vcl::TTextWriter writer(*path, vcl::TTextWriter::Replace::Safely);
-        spaltwerk::WriteSettings(store, writer);
+        spaltwerk::WriteSettings(model, writer);
         writer.Commit();
     } catch (const vcl::Exception& e) {
         return Failure(Utf8(e.what()));
     }
-    std::cout << "upgraded: " << args[0] << " (version " << loaded->info.Version << ") -> " << target
-              << " (version 2), " << Plural(static_cast<int>(store.FelderList().size()), "dataset entry") << "\n";
+    std::cout << "upgraded: " << Named(args[0]) << " (version " << loaded->info.Version << ") -> " << Named(target)
+              << " (version 2), " << Plural(static_cast<int>(model.FelderList().size()), "dataset entry") << "\n";
     return kOk;
 }
 

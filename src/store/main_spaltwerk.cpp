@@ -44,7 +44,7 @@ TMainSpaltwerk::~TMainSpaltwerk() {
             ReportWithoutThrowing(this);  // a destructor must not throw
         }
     }
-    ClearFelder();
+    model_.Clear();
     delete Editor;
     Editor = nullptr;
     // Listeners hear of the store's end while it is still whole.
@@ -68,76 +68,8 @@ void TMainSpaltwerk::run() {
 
 // ---- Lists ----------------------------------------------------------------------------
 
-std::size_t TMainSpaltwerk::TKeyHash::operator()(const TKey& key) const noexcept {
-    const std::hash<std::string_view> text;
-    std::size_t h = text(key.DataSetName.view());
-    h = h * 31 + text(key.FormName.view());
-    return h * 31 + std::hash<int>()(key.Tag);
-}
-
-TFelder* TMainSpaltwerk::FELDER_ADD(std::unique_ptr<TFelder> entry) {
-    if (!entry) return nullptr;
-    entry->DataSetName = vcl::UpperCase(entry->DataSetName);
-    entry->FormName = vcl::UpperCase(entry->FormName);
-    const auto [slot, added] = byKey_.try_emplace(KeyOf(*entry), entry.get());
-    if (!added) return nullptr;  // a duplicate: the entry goes with the unique_ptr
-    try {
-        felder_.push_front(std::move(entry));
-        positions_.emplace(felder_.front().get(), felder_.begin());
-    } catch (...) {
-        if (!felder_.empty() && felder_.front().get() == slot->second) felder_.pop_front();
-        byKey_.erase(slot);
-        throw;
-    }
-    return felder_.front().get();
-}
-
-TFeld* TMainSpaltwerk::FELD_ADD(TFelder* entry, std::unique_ptr<TFeld> field) {
-    if (!field) return nullptr;
-    return FELD_ADD(entry, std::move(*field));  // the record itself goes with the unique_ptr
-}
-
-TFeld* TMainSpaltwerk::FELD_ADD(TFelder* entry, TFeld&& field) {
-    if (entry == nullptr) return nullptr;
-    // The name as handed in: a lower-case letter never matches the upper-case stored names.
-    for (const TFeld& stored : entry->Fields)
-        if (stored.FieldName == field.FieldName) return nullptr;
-    field.FieldName = vcl::UpperCase(field.FieldName);
-    if (entry->Fields.empty()) {
-        field.Index = 0;
-    } else {
-        const int last = entry->Fields.back().Index;
-        field.Index = last == INT_MAX ? INT_MAX : last + 1;
-    }
-    entry->Fields.push_back(std::move(field));
-    return &entry->Fields.back();
-}
-
-TFelder* TMainSpaltwerk::FindFelder(std::string_view FormName, std::string_view DataSetName, int Tag) const {
-    // Stored names are cut to their capacity; a longer name can never equal one.
-    if (FormName.size() > String30::Capacity || DataSetName.size() > String30::Capacity) return nullptr;
-    const auto found = byKey_.find(TKey{vcl::UpperCase(DataSetName), Tag, vcl::UpperCase(FormName)});
-    return found == byKey_.end() ? nullptr : found->second;
-}
-
-void TMainSpaltwerk::DeleteFelder(TFelder* entry) {
-    const auto position = positions_.find(entry);
-    if (position == positions_.end()) return;
-    byKey_.erase(KeyOf(*entry));
-    felder_.erase(position->second);
-    positions_.erase(position);
-    ++generation_;
-}
-
-void TMainSpaltwerk::ClearFelder() noexcept {
-    byKey_.clear();
-    positions_.clear();
-    felder_.clear();
-    ++generation_;
-}
-
 void TMainSpaltwerk::SetAllColorOff() {
-    ++generation_;
+    model_.Touch();
     vcl::TApplication* app = vcl::Application;
     if (app == nullptr) return;
     for (int i = 0; i < app->ComponentCount(); ++i) {
@@ -174,18 +106,26 @@ void TMainSpaltwerk::Open() {
     Status = fsGO;
     if (!vcl::DirectoryExists(SettingsDirectory)) vcl::ForceDirectories(SettingsDirectory);
     const std::string path = FilePath();
+    openedPath_ = path;
+    openedStamp_.reset();
     if (!vcl::FileExists(path)) {
-        vcl::ShowMessage(path + " nicht gefunden !");
+        vcl::ShowMessage(vcl::EscapeForMessage(path, 4096) + " nicht gefunden !");
         return;
     }
+    TSettingsReadInfo info;
     try {
-        vcl::TTextReader reader(path);
-        ReadSettings(reader, *this);
+        const vcl::TTextReader reader(path);
+        openedStamp_ = reader.Stamp();
+        info = ReadSettings(reader, model_);
     } catch (...) {
         unreadPath_ = path;  // the next Close must not silently replace what was not read
         throw;
     }
-    if (unreadPath_ == path) unreadPath_.reset();
+    // A file that ends early is read as far as it goes, but it is not replaced unkept.
+    if (!info.Complete)
+        unreadPath_ = path;
+    else if (unreadPath_ == path)
+        unreadPath_.reset();
 }
 
 void TMainSpaltwerk::Close() {
@@ -194,18 +134,41 @@ void TMainSpaltwerk::Close() {
     Status = fsOFF;
     if (!vcl::DirectoryExists(SettingsDirectory)) vcl::ForceDirectories(SettingsDirectory);
     const std::string path = FilePath();
-    const bool keepUnread = unreadPath_ == path && vcl::FileExists(path);
+    // The writer takes the file's lock first: from here on no other instance writes it.
+    vcl::TTextWriter writer(path, vcl::TTextWriter::Replace::Safely);
+    const std::optional<vcl::TFileStamp> now = vcl::FileStampOf(path);
+    const bool replacedMeanwhile = openedPath_ == path && now.has_value() && now != openedStamp_;
+    bool keepUnread = unreadPath_ == path && now.has_value() && !replacedMeanwhile;
+    if (replacedMeanwhile) keepUnread = !AdoptFromNewerFile(path) || keepUnread;
     if (keepUnread) KeepUnreadFile(path);
 
-    vcl::TTextWriter writer(path, vcl::TTextWriter::Replace::Safely);
-    WriteSettings(*this, writer);
+    WriteSettings(model_, writer);
     writer.Commit();
+    model_.ForgetChanges();
+    openedPath_ = path;
+    openedStamp_ = writer.Stamp();  // what this store wrote is what it knows now
 
     if (unreadPath_ == path) unreadPath_.reset();
     if (keepUnread)
         vcl::Application->HandleException(
-            this, vcl::EInOutError(path + " war nicht vollst\xE4ndig lesbar und wurde neu geschrieben; die alte Datei "
-                                          "bleibt als " + path + ".bad erhalten !"));
+            this, vcl::EInOutError(vcl::EscapeForMessage(path, 4096) +
+                                   " war nicht vollst\xE4ndig lesbar und wurde neu geschrieben; die alte Datei "
+                                   "bleibt als " + vcl::EscapeForMessage(path, 4096) + ".bad erhalten !"));
+}
+
+bool TMainSpaltwerk::AdoptFromNewerFile(const std::string& path) {
+    // Another instance wrote the file since Open: what it holds and this store neither
+    // holds nor dropped survives; for the rest this store's entries win.
+    TSettingsModel newer;
+    try {
+        const vcl::TTextReader reader(path);
+        const TSettingsReadInfo info = ReadSettings(reader, newer);
+        model_.AdoptMissing(newer);
+        return info.Complete;
+    } catch (const vcl::Exception&) {
+        model_.AdoptMissing(newer);  // what could be read; the file itself is kept as .bad
+        return false;
+    }
 }
 
 void TMainSpaltwerk::KeepUnreadFile(const std::string& path) {
@@ -213,7 +176,8 @@ void TMainSpaltwerk::KeepUnreadFile(const std::string& path) {
     std::filesystem::copy_file(vcl::MapPath(path), vcl::MapPath(path + ".bad"),
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec)
-        throw vcl::EInOutError("Cannot keep " + path + " as " + path + ".bad before replacing it: " + ec.message());
+        throw vcl::EInOutError("Cannot keep " + vcl::EscapeForMessage(path, 4096) + " as .bad before replacing it: " +
+                               ec.message());
 }
 
 }  // namespace spaltwerk

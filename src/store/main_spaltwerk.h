@@ -8,9 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "store/records.h"
+#include "store/settings_model.h"
+#include "vcl/sysutils.h"
 #include "vcl/classes.h"
 
 namespace spaltwerk {
@@ -19,7 +20,7 @@ class TEditor;
 
 class TMainSpaltwerk : public vcl::TComponent {
 public:
-    using TFelderList = std::list<std::unique_ptr<TFelder>>;
+    using TFelderList = TSettingsModel::TFelderList;
 
     explicit TMainSpaltwerk(vcl::TComponent* owner);
     // Writes the file when the status asks for it (a write error is reported, never thrown),
@@ -38,27 +39,23 @@ public:
     // be read vcl::EInOutError. Nothing happens without an application.
     void Open();
     // In fsLEARN and fsWORK: enters fsOFF and writes the whole store to the settings file,
-    // replacing the old file only once every line is written. A file that the last Open could
-    // not read completely is first kept as "<file>.bad". Write errors raise vcl::EInOutError.
+    // replacing the old file only once every line is written; writers of one file take
+    // turns. When another instance replaced the file since Open, the entries of its file
+    // that this store neither holds nor deleted since are written too. A file that the last
+    // Open could not read completely (an error, or a file that ends early) is first kept as
+    // "<file>.bad". Write errors raise vcl::EInOutError.
     void Close();
     void Learn();
     void run();
 
-    // Takes a dataset entry with upper-cased names and puts it at the head. Returns it, or
-    // null when its key is already stored (the entry is then destroyed).
-    TFelder* FELDER_ADD(std::unique_ptr<TFelder> entry);
-    // Appends a field to the entry with an upper-cased name, numbered after the last field.
-    // Returns the stored record, or null (field destroyed) when the entry is null or holds a
-    // field whose name equals the new name as handed in.
-    TFeld* FELD_ADD(TFelder* entry, std::unique_ptr<TFeld> field);
-    // The same for a record handed over by value (the settings file reader: one allocation
-    // less per field).
-    TFeld* FELD_ADD(TFelder* entry, TFeld&& field);
-    // The entry with this key (names upper-cased, not cut), or null.
-    TFelder* FindFelder(std::string_view FormName, std::string_view DataSetName, int Tag) const;
-    // Destroys a stored entry with its fields. Null, or an entry the store does not hold,
-    // is ignored.
-    void DeleteFelder(TFelder* entry);
+    // The list operations, on the store's settings model (see TSettingsModel).
+    TFelder* FELDER_ADD(std::unique_ptr<TFelder> entry) { return model_.FELDER_ADD(std::move(entry)); }
+    TFeld* FELD_ADD(TFelder* entry, std::unique_ptr<TFeld> field) { return model_.FELD_ADD(entry, std::move(field)); }
+    TFeld* FELD_ADD(TFelder* entry, TFeld&& field) { return model_.FELD_ADD(entry, std::move(field)); }
+    TFelder* FindFelder(std::string_view FormName, std::string_view DataSetName, int Tag) const {
+        return model_.FindFelder(FormName, DataSetName, Tag);
+    }
+    void DeleteFelder(TFelder* entry) { model_.DeleteFelder(entry); }
     // Makes every binding placed on a form of the application rebuild its colour table.
     void SetAllColorOff();
 
@@ -68,17 +65,18 @@ public:
     static std::string TRIM(std::string_view S);
 
     // The dataset entries, head first (the most recently added first).
-    const TFelderList& FelderList() const noexcept { return felder_; }
+    const TFelderList& FelderList() const noexcept { return model_.FelderList(); }
+    // The settings themselves, for whoever works on them without the component.
+    TSettingsModel& Model() noexcept { return model_; }
+    const TSettingsModel& Model() const noexcept { return model_; }
 
-    // Pointers into the store may go stale: the generation goes up whenever an entry is
-    // destroyed (DeleteFelder, destruction of the store), whenever an entry's field list may
-    // have been replaced (FieldsReplaced), and with SetAllColorOff. Whoever keeps a TFelder*
-    // or TFeld* remembers the generation and re-validates (Holds, FindFelder) once it moved.
-    std::uint64_t Generation() const noexcept { return generation_; }
+    // Pointers into the store may go stale: see TSettingsModel::Generation. SetAllColorOff
+    // moves the generation too.
+    std::uint64_t Generation() const noexcept { return model_.Generation(); }
     // To be called after replacing or clearing the Fields list of a stored entry.
-    void FieldsReplaced() noexcept { ++generation_; }
+    void FieldsReplaced() noexcept { model_.FieldsReplaced(); }
     // Whether the entry is one of the store's entries; O(1).
-    bool Holds(const TFelder* entry) const noexcept { return entry != nullptr && positions_.contains(entry); }
+    bool Holds(const TFelder* entry) const noexcept { return model_.Holds(entry); }
 
     // "C:\WINDOWS\ZRK", and the settings file in it: the upper-cased FileName.
     static const std::string SettingsDirectory;
@@ -89,26 +87,16 @@ protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
-    struct TKey {
-        String30 DataSetName;
-        int Tag = 0;
-        String30 FormName;
-        bool operator==(const TKey&) const = default;
-    };
-    struct TKeyHash {
-        std::size_t operator()(const TKey& key) const noexcept;
-    };
-    static TKey KeyOf(const TFelder& entry) { return {entry.DataSetName, entry.Tag, entry.FormName}; }
-
-    void ClearFelder() noexcept;
     void KeepUnreadFile(const std::string& path);
+    // Adds the entries of the file another instance wrote that this store neither holds
+    // nor dropped; false when that file could not be read completely.
+    bool AdoptFromNewerFile(const std::string& path);
 
-    TFelderList felder_;
-    // Beside the list: entries by key (keys are unique, so the one match is the first from
-    // the head) and by address, for lookups without walking the list.
-    std::unordered_map<TKey, TFelder*, TKeyHash> byKey_;
-    std::unordered_map<const TFelder*, TFelderList::iterator> positions_;
-    std::uint64_t generation_ = 0;
+    TSettingsModel model_;
+    // What the last Open read: which file, and which version of it (none when it was
+    // missing), so that Close can tell whether someone else wrote it since.
+    std::optional<std::string> openedPath_;
+    std::optional<vcl::TFileStamp> openedStamp_;
     // The settings file that the last Open could not read completely.
     std::optional<std::string> unreadPath_;
 };

@@ -2,61 +2,122 @@
 
 #include <array>
 #include <charconv>
+#include <climits>
+#include <cstring>
 #include <memory>
-#include <string_view>
 
 #include "store/main_spaltwerk.h"
+#include "store/settings_model.h"
 
 namespace spaltwerk {
 
 namespace {
 
-// Reads the file line by line. Each read in the entries is taken only while the file has
-// not ended, and tells whether it took a line, so that a value whose line is missing keeps
-// what it had.
-class TLineReader {
-public:
-    explicit TLineReader(vcl::TTextReader& reader) : reader_(reader) {}
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-    bool Ended() const noexcept { return reader_.Eof(); }
-    int LineNo() const noexcept { return reader_.LineNo(); }
+// Scans the file in place, line by line; numbers are converted while they are scanned.
+// Each read inside the entries is taken only while the file has not ended and tells
+// whether it took a line, so that a value whose line is missing keeps what it had.
+class TScanner {
+public:
+    explicit TScanner(std::string_view contents)
+        : p_(contents.data()), end_(contents.data() + contents.size()) {}
+
+    bool Ended() const noexcept { return p_ >= end_; }
+    int LineNo() const noexcept { return line_; }
 
     // Unguarded: past the end it reads an empty line.
-    std::string_view Line() { return reader_.ReadLnView(); }
-    int Number() { return vcl::StrToInt(reader_.ReadLnView()); }
+    std::string_view Line() {
+        ++line_;
+        const char* const begin = p_;
+        const char* p = p_;
+        while (p != end_ && !IsLineEnd(*p)) ++p;
+        const std::string_view line(begin, static_cast<std::size_t>(p - begin));
+        p_ = SkipLineEnd(p);
+        return line;
+    }
+
+    // Strict: optional leading blanks, an optional sign, digits, nothing else, 32 bits.
+    int Number() {
+        const char* p = p_;
+        while (p != end_ && *p == ' ') ++p;
+        bool negative = false;
+        if (p != end_ && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        const char* const digits = p;
+        long long value = 0;
+        while (p != end_ && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
+        if (p == digits || (p != end_ && !IsLineEnd(*p)) || (negative ? -value < INT_MIN : value > INT_MAX))
+            return NotANumber();
+        ++line_;
+        p_ = SkipLineEnd(p);
+        return static_cast<int>(negative ? -value : value);
+    }
 
     template <std::size_t N>
     bool Text(FixedString<N>& value) {
-        if (Ended()) return false;
-        value.Assign(reader_.ReadLnView());
+        if (Ended()) return Missed();
+        value.Assign(Line());
         return true;
     }
     bool Number(int& value) {
-        if (Ended()) return false;
+        if (Ended()) return Missed();
         value = Number();
         return true;
     }
     // True exactly when the line holds a capital T.
     bool Flag(bool& value) {
-        if (Ended()) return false;
-        value = reader_.ReadLnView().find('T') != std::string_view::npos;
+        if (Ended()) return Missed();
+        value = Line().find('T') != std::string_view::npos;
         return true;
     }
 
+    // Whether a guarded read found the file ended.
+    bool MissedALine() const noexcept { return missed_; }
+
+    int CountLinesLeft() {
+        int left = 0;
+        for (; !Ended(); Line()) ++left;
+        return left;
+    }
+
 private:
-    vcl::TTextReader& reader_;
+    const char* SkipLineEnd(const char* p) const noexcept {
+        if (p == end_) return p;
+        if (*p == '\r' && p + 1 != end_ && p[1] == '\n') ++p;
+        return p + 1;
+    }
+    bool Missed() noexcept {
+        missed_ = true;
+        return false;
+    }
+    [[noreturn]] int NotANumber() {
+        const std::string_view line = Line();
+        throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", line_);
+    }
+
+    const char* p_;
+    const char* end_;
+    int line_ = 0;
+    bool missed_ = false;
 };
 
+int StrictNumber(std::string_view text, int lineNo) {
+    int value = 0;
+    if (!vcl::TryStrToInt(text, value))
+        throw ESettingsConvertError("'" + vcl::EscapeForMessage(text) + "' is not a valid integer value", lineNo);
+    return value;
+}
+
 // Reads the version line, if the file starts with one, and the dataset count.
-int ReadHeader(TLineReader& in, int& version) {
+int ReadHeader(TScanner& in, int& version) {
     const std::string_view first = in.Line();
-    if (first.find("Version") == std::string_view::npos) return vcl::StrToInt(first);
-    version = vcl::StrToInt(TMainSpaltwerk::TRIM(TMainSpaltwerk::SUBSTR(first, 8, 10)));
+    if (first.find("Version") == std::string_view::npos) return StrictNumber(first, in.LineNo());
+    version = StrictNumber(TMainSpaltwerk::TRIM(TMainSpaltwerk::SUBSTR(first, 8, 10)), in.LineNo());
     return in.Number();  // unguarded: a file ending here has an empty count line
 }
 
 // One field entry; false when the file has ended before it.
-bool ReadField(TLineReader& in, int version, TFeld& field) {
+bool ReadField(TScanner& in, int version, TFeld& field) {
     if (in.Ended()) return false;
     in.Number(field.Index);  // replaced by FELD_ADD with the field's position
     in.Text(field.FieldName);
@@ -75,68 +136,110 @@ bool ReadField(TLineReader& in, int version, TFeld& field) {
     return true;
 }
 
-void ReadEntries(TLineReader& in, TMainSpaltwerk& store, int count, TSettingsReadInfo& info) {
-    for (int i = 0; i < count && !in.Ended(); ++i) {
+// Notes that the file ended before its counts were met, inside the named entry (if any).
+void NoteEnd(TScanner& in, TSettingsReadInfo& info, std::string_view inside) {
+    info.Complete = false;
+    info.EndLine = in.LineNo();
+    info.EndedInside = std::string(inside);
+}
+
+void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadInfo& info) {
+    for (int i = 0; i < count; ++i) {
+        if (in.Ended()) return NoteEnd(in, info, {});
         const int fieldCount = in.Number();
         auto entry = std::make_unique<TFelder>();
-        const bool named = in.Text(entry->DataSetName);
-        in.Number(entry->Tag);
-        in.Text(entry->FormName);
-        if (!named) return;  // only the count line was left: nothing of the entry itself
+        String30 name, form;
+        int tag = 0;
+        const bool named = in.Text(name);
+        const bool tagged = in.Number(tag);
+        const bool formed = in.Text(form);
+        if (!named) return NoteEnd(in, info, {});  // only the count line was left
+        entry->DataSetName = name;
+        entry->Tag = tag;
+        entry->FormName = form;
 
         ++info.Datasets;
-        TFelder* stored = store.FELDER_ADD(std::move(entry));
+        TFelder* stored = model.FELDER_ADD(std::move(entry));
         if (stored == nullptr) ++info.SkippedDatasets;
+        if (!tagged || !formed) return NoteEnd(in, info, name.view());
         for (int k = 0; k < fieldCount; ++k) {
             TFeld field;
-            if (!ReadField(in, info.Version, field)) return;
+            if (!ReadField(in, info.Version, field)) return NoteEnd(in, info, name.view());
             ++info.Fields;
-            if (store.FELD_ADD(stored, std::move(field)) == nullptr) ++info.SkippedFields;
+            if (model.FELD_ADD(stored, std::move(field)) == nullptr) ++info.SkippedFields;
+            if (in.MissedALine()) return NoteEnd(in, info, name.view());  // the field was cut short
         }
     }
 }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+// Decimal texts of the numbers 0 to 999, the ones a settings file is made of.
+struct TSmallNumbers {
+    std::array<std::array<char, 4>, 1000> text{};
+    constexpr TSmallNumbers() {
+        for (int n = 0; n < 1000; ++n) {
+            auto& t = text[static_cast<std::size_t>(n)];
+            if (n < 10) {
+                t = {static_cast<char>('0' + n), 0, 0, 1};
+            } else if (n < 100) {
+                t = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0, 2};
+            } else {
+                t = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                     static_cast<char>('0' + n % 10), 3};
+            }
+        }
+    }
+};
+constexpr TSmallNumbers kSmallNumbers;
 
-// Collects the lines of one record and hands them to the writer at once: a settings file
-// has millions of lines of a few characters, so a call per line would dominate.
-class TRecordLines {
+// Formats the lines of one record straight into the writer's buffer.
+class TRecordFormatter {
 public:
+    // The longest record: 5 texts (120 bytes), 2 flags and 4 numbers, each with CR LF.
+    static constexpr std::size_t kLongestRecord = 5 * 30 + 2 + 4 * 11 + 11 * 2;
+
+    explicit TRecordFormatter(vcl::TTextWriter& out) : out_(out) {}
+    void Begin() { start_ = p_ = out_.Reserve(kLongestRecord); }
+    void End() { out_.Advance(static_cast<std::size_t>(p_ - start_)); }
+
     // CR and LF inside a text become blanks, so that every value keeps to its line.
-    template <std::size_t N>
-    void Text(const FixedString<N>& text) {
-        static_assert(N <= kLongestText);
-        for (char c : text.view()) data_[size_++] = IsLineEnd(c) ? ' ' : c;
-        End();
+    void Text(std::string_view text) {
+        if (!text.empty()) std::memcpy(p_, text.data(), text.size());
+        for (char* c = p_; c != p_ + text.size(); ++c)
+            if (static_cast<unsigned char>(*c) <= '\r' && IsLineEnd(*c)) *c = ' ';
+        p_ += text.size();
+        LineEnd();
     }
     void Number(long long number) {
-        size_ = static_cast<std::size_t>(std::to_chars(data_.data() + size_, data_.data() + data_.size(), number).ptr -
-                                         data_.data());
-        End();
+        if (number >= 0 && number < 1000) {
+            const auto& t = kSmallNumbers.text[static_cast<std::size_t>(number)];
+            std::memcpy(p_, t.data(), 3);
+            p_ += t[3];
+        } else if (number == -1) {
+            *p_++ = '-';
+            *p_++ = '1';
+        } else {
+            p_ = std::to_chars(p_, p_ + 20, number).ptr;
+        }
+        LineEnd();
     }
     void Flag(bool value) {
-        data_[size_++] = value ? 'T' : 'F';
-        End();
-    }
-    void WriteTo(vcl::TTextWriter& out) {
-        out.Write(std::string_view(data_.data(), size_));
-        size_ = 0;
+        *p_++ = value ? 'T' : 'F';
+        LineEnd();
     }
 
 private:
-    void End() {
-        data_[size_++] = '\r';
-        data_[size_++] = '\n';
+    void LineEnd() {
+        *p_++ = '\r';
+        *p_++ = '\n';
     }
 
-    static constexpr std::size_t kLongestText = 30;
-    static constexpr std::size_t kLongestNumber = 20;  // -9223372036854775808
-    // A field record, the longest: 5 texts, 2 flags and 4 numbers, each with CR LF.
-    std::array<char, 5 * kLongestText + 2 + 4 * kLongestNumber + 11 * 2> data_;
-    std::size_t size_ = 0;
+    vcl::TTextWriter& out_;
+    char* start_ = nullptr;
+    char* p_ = nullptr;
 };
 
-void WriteField(TRecordLines& lines, const TFeld& field) {
+void WriteField(TRecordFormatter& lines, const TFeld& field) {
+    lines.Begin();
     lines.Number(field.Index);
     lines.Text(field.FieldName);
     lines.Text(field.Caption);
@@ -148,6 +251,7 @@ void WriteField(TRecordLines& lines, const TFeld& field) {
     lines.Number(field.Color);
     lines.Number(FunctionCode(field.Function));
     lines.Text(field.Value);
+    lines.End();
 }
 
 }  // namespace
@@ -158,37 +262,48 @@ TFFUNKTION FunctionOfCode(int code) noexcept {
     return code >= -1 && code <= static_cast<int>(cfNot) - 1 ? static_cast<TFFUNKTION>(code + 1) : cfFalse;
 }
 
-TSettingsReadInfo ReadSettings(vcl::TTextReader& reader, TMainSpaltwerk& store) {
+std::string EndingMessage(const TSettingsReadInfo& info) {
+    if (!info.EndedInside.empty())
+        return "the file ends inside dataset entry " + vcl::EscapeForMessage(info.EndedInside);
+    return "the file ends after " + std::to_string(info.Datasets) + " of " + std::to_string(info.DatasetsAnnounced) +
+           " dataset entries";
+}
+
+TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model) {
     TSettingsReadInfo info;
-    TLineReader in(reader);
+    TScanner in(contents);
     if (in.Ended()) return info;
-    try {
-        const int count = ReadHeader(in, info.Version);
-        ReadEntries(in, store, count, info);
-    } catch (const vcl::EConvertError& e) {
-        throw ESettingsConvertError(e.what(), in.LineNo());
-    } catch (const vcl::EInOutError& e) {
-        throw ESettingsInOutError(e.what(), in.LineNo());
-    }
+    const int count = ReadHeader(in, info.Version);
+    info.DatasetsAnnounced = count;
+    ReadEntries(in, model, count, info);
+    info.LinesLeft = in.CountLinesLeft();
     return info;
 }
 
-void WriteSettings(const TMainSpaltwerk& store, vcl::TTextWriter& out) {
-    const auto& entries = store.FelderList();
+TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TSettingsModel& model) {
+    return ReadSettings(reader.Contents(), model);
+}
+
+TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TMainSpaltwerk& store) {
+    return ReadSettings(reader.Contents(), store.Model());
+}
+
+void WriteSettings(const TSettingsModel& model, vcl::TTextWriter& out) {
+    const auto& entries = model.FelderList();
     out.WriteLn("Version 2");
     out.WriteLn(static_cast<long long>(entries.size()));
-    TRecordLines lines;
+    TRecordFormatter lines(out);
     for (const auto& entry : entries) {
+        lines.Begin();
         lines.Number(static_cast<long long>(entry->Fields.size()));
-        lines.Text(entry->DataSetName);
-        lines.Number(entry->Tag);
-        lines.Text(entry->FormName);
-        lines.WriteTo(out);
-        for (const TFeld& field : entry->Fields) {
-            WriteField(lines, field);
-            lines.WriteTo(out);
-        }
+        lines.Text(entry->DataSetName.view());
+        lines.Number(entry->Tag.get());
+        lines.Text(entry->FormName.view());
+        lines.End();
+        for (const TFeld& field : entry->Fields) WriteField(lines, field);
     }
 }
+
+void WriteSettings(const TMainSpaltwerk& store, vcl::TTextWriter& out) { WriteSettings(store.Model(), out); }
 
 }  // namespace spaltwerk

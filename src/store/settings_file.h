@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "store/records.h"
 #include "vcl/sysutils.h"
@@ -10,6 +11,7 @@
 namespace spaltwerk {
 
 class TMainSpaltwerk;
+class TSettingsModel;
 
 // An error met while reading, of the original kind, with the line at which reading failed.
 template <class Base>
@@ -31,16 +33,30 @@ struct TSettingsReadInfo {
     int Fields = 0;           // field entries read
     int SkippedDatasets = 0;  // entries whose key was already stored
     int SkippedFields = 0;    // fields of skipped entries, and fields repeating a name
+    // Whether the file held every line its counts announced. When it did not, EndLine is
+    // the number of its last line and Ending says where it ended (see EndingMessage).
+    bool Complete = true;
+    int EndLine = 0;
+    int DatasetsAnnounced = 0;
+    std::string EndedInside;  // the DataSetName of the entry the file ended in, if it had one
+    int LinesLeft = 0;        // lines after the last entry, not read
 };
 
-// Adds the entries of a settings file to the store through FELDER_ADD and FELD_ADD.
-// Reading stops where the file ends; a record partly read before the end still enters,
-// one of which no line was read does not. On an error the entries added so far stay,
-// the record being filled is dropped.
-TSettingsReadInfo ReadSettings(vcl::TTextReader& reader, TMainSpaltwerk& store);
+// "the file ends inside dataset entry QKUNDEN", or after how many of the announced entries.
+std::string EndingMessage(const TSettingsReadInfo& info);
 
-// Writes the store as a version 2 file, entries head first. CR and LF inside texts are
+// Adds the entries of a settings file to the model through FELDER_ADD and FELD_ADD.
+// Reading stops where the file ends (and says so in the result); a record partly read
+// before the end still enters, one of which no line was read does not. On an error the
+// entries added so far stay, the record being filled is dropped; the error names the line
+// and quotes it escaped and cut.
+TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model);
+TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TSettingsModel& model);
+TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TMainSpaltwerk& store);
+
+// Writes the model as a version 2 file, entries head first. CR and LF inside texts are
 // written as blanks so that every value keeps to its line.
+void WriteSettings(const TSettingsModel& model, vcl::TTextWriter& writer);
 void WriteSettings(const TMainSpaltwerk& store, vcl::TTextWriter& writer);
 
 // The file code of a colour condition (ordinal - 1; -1 for bytes outside the enumeration)

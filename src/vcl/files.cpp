@@ -1,11 +1,16 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <system_error>
 
 #include "vcl/sysutils.h"
@@ -65,25 +70,86 @@ bool FileExists(std::string_view path) {
     return fs::is_regular_file(MapPath(path), ec);
 }
 
+// ---- Stamps and links ------------------------------------------------------------------
+
+namespace {
+TFileStamp StampOf(const struct stat& st) {
+    TFileStamp stamp;
+    stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.Size = static_cast<std::int64_t>(st.st_size);
+    stamp.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+void CloseQuietly(int fd) noexcept {
+    if (fd >= 0) ::close(fd);
+}
+}  // namespace
+
+std::optional<TFileStamp> FileStampOf(std::string_view path) {
+    struct stat st {};
+    if (::stat(MapPath(path).c_str(), &st) != 0) return std::nullopt;
+    return StampOf(st);
+}
+
+fs::path FollowLinks(const fs::path& path) {
+    fs::path p = path;
+    for (int hops = 0; hops < 40; ++hops) {  // as many as the system itself follows
+        std::error_code ec;
+        if (!fs::is_symlink(p, ec)) return p;
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) return p;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;  // a loop: the write fails on it as it would fail on the link
+}
+
 // ---- TTextReader ----------------------------------------------------------------------
 
-TTextReader::TTextReader(std::string_view path) {
+TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
     const fs::path p = MapPath(path);
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError("Cannot open " + std::string(path) + ": " + SystemMessage(errno));
-    char chunk[1 << 16];
+    const std::string shown = EscapeForMessage(path, 4096);
+    // Non-blocking, so that opening a FIFO never waits for a writer.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw EInOutError("Cannot open " + shown + ": " + SystemMessage(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        CloseQuietly(fd);
+        throw EInOutError("Cannot read " + shown + ": " + SystemMessage(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        CloseQuietly(fd);
+        throw EInOutError("Cannot read " + shown + ": " +
+                          (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file"));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        CloseQuietly(fd);
+        throw EInOutError("Cannot read " + shown + ": it holds " + std::to_string(st.st_size) +
+                          " bytes, more than the " + std::to_string(maxBytes) + " a settings file may hold");
+    }
+    stamp_ = StampOf(st);
+    // One read at the file's size; a file that grows meanwhile is read to its new end.
+    data_.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (filled == data_.size()) {
+            if (data_.size() >= maxBytes) break;
+            data_.resize(data_.size() + (1 << 16));
+        }
+        const ssize_t n = ::read(fd, data_.data() + filled, data_.size() - filled);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
             const int error = errno;
-            ::close(fd);
-            throw EInOutError("Cannot read " + std::string(path) + ": " + SystemMessage(error));
+            CloseQuietly(fd);
+            throw EInOutError("Cannot read " + shown + ": " + SystemMessage(error));
         }
-        data_.append(chunk, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    data_.resize(std::min<std::uint64_t>(filled, maxBytes));
+    CloseQuietly(fd);
 }
 
 std::string_view TTextReader::ReadLnView() {
@@ -102,20 +168,87 @@ std::string_view TTextReader::ReadLnView() {
     return line;
 }
 
+// ---- TFileLock ------------------------------------------------------------------------
+
+TFileLock::TFileLock(const fs::path& file) {
+    const fs::path lockFile = fs::path(file).concat(".lock");
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0)  // where no lock file can be created, neither can the file
+        throw EInOutError("Cannot create " + EscapeForMessage(file.string(), 4096) + ": " + SystemMessage(errno));
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        CloseQuietly(fd_);
+        throw EInOutError("Cannot lock " + EscapeForMessage(file.string(), 4096) + ": " + SystemMessage(error));
+    }
+}
+
+TFileLock::~TFileLock() { CloseQuietly(fd_); }  // closing gives the lock back
+
 // ---- TTextWriter ----------------------------------------------------------------------
+
+namespace {
+// A new file beside the target under a name no other writer uses.
+int CreateUniqueBeside(const fs::path& target, fs::path& created) {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".tmp.%ld.%u.%08x", static_cast<long>(::getpid()), counter++, random());
+        created = fs::path(target).concat(suffix);
+        // 0666 less the umask, as a new file gets; the target's permissions come at Commit.
+        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncFolder(const fs::path& file) {
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // nothing to sync on a file system that cannot open folders
+    ::fsync(fd);
+    ::close(fd);
+}
+}  // namespace
 
 TTextWriter::TTextWriter(std::string_view path, Replace mode)
     : target_(MapPath(path)), file_(target_), buffer_(new char[kBufferSize]) {
-    if (mode == Replace::Safely) file_ += ".tmp";
-    handle_ = std::fopen(file_.c_str(), "wb");
-    if (handle_ == nullptr) throw EInOutError("Cannot create " + std::string(path) + ": " + SystemMessage(errno));
+    if (target_.filename().empty())
+        throw EInOutError("Cannot create " + EscapeForMessage(path, 4096) + ": the name names a folder");
+    if (mode == Replace::Safely) {
+        target_ = FollowLinks(target_);
+        lock_ = std::make_unique<TFileLock>(target_);
+        fd_ = CreateUniqueBeside(target_, file_);
+    } else {
+        fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    }
+    if (fd_ < 0) throw EInOutError("Cannot create " + EscapeForMessage(path, 4096) + ": " + SystemMessage(errno));
 }
 
 TTextWriter::~TTextWriter() {
-    if (handle_ != nullptr) std::fclose(handle_);
+    CloseQuietly(fd_);
     if (!committed_ && file_ != target_) {
         std::error_code ec;
         fs::remove(file_, ec);  // an unfinished temporary file never replaces the target
+    }
+}
+
+void TTextWriter::Fail(std::string_view what, int error) const {
+    throw EInOutError(std::string(what) + " " + EscapeForMessage(target_.string(), 4096) + ": " + SystemMessage(error));
+}
+
+void TTextWriter::WriteAll(const char* data, std::size_t size) {
+    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot write", errno);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
 }
 
@@ -125,9 +258,7 @@ void TTextWriter::WriteLong(std::string_view text) {
         Write(text);
         return;
     }
-    // Too long to collect: straight out.
-    if (std::fwrite(text.data(), 1, text.size(), handle_) != text.size())
-        throw EInOutError("Cannot write " + target_.string() + ": " + SystemMessage(errno));
+    WriteAll(text.data(), text.size());  // too long to collect: straight out
 }
 
 void TTextWriter::WriteLn(long long number) {
@@ -137,25 +268,31 @@ void TTextWriter::WriteLn(long long number) {
 }
 
 void TTextWriter::Flush() {
-    if (handle_ == nullptr) throw EInOutError("File " + file_.string() + " is closed");
-    if (used_ > 0 && std::fwrite(buffer_.get(), 1, used_, handle_) != used_)
-        throw EInOutError("Cannot write " + target_.string() + ": " + SystemMessage(errno));
+    if (used_ > 0) WriteAll(buffer_.get(), used_);
     used_ = 0;
 }
 
 void TTextWriter::Commit() {
     Flush();
-    if (std::fflush(handle_) != 0 || ::fsync(::fileno(handle_)) != 0)
-        throw EInOutError("Cannot write " + target_.string() + ": " + SystemMessage(errno));
-    const int closed = std::fclose(handle_);
-    handle_ = nullptr;
-    if (closed != 0) throw EInOutError("Cannot write " + target_.string() + ": " + SystemMessage(errno));
+    if (::fsync(fd_) != 0) Fail("Cannot write", errno);
     if (file_ != target_) {
-        std::error_code ec;
-        fs::rename(file_, target_, ec);
-        if (ec) throw EInOutError("Cannot replace " + target_.string() + ": " + ec.message());
+        // The new file gets the permissions (and, where allowed, the owner) of the old one.
+        struct stat st {};
+        if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            [[maybe_unused]] const int owned = ::fchown(fd_, st.st_uid, st.st_gid);
+            if (::fchmod(fd_, st.st_mode & 07777) != 0) Fail("Cannot keep the permissions of", errno);
+        }
+    }
+    if (struct stat written {}; ::fstat(fd_, &written) == 0) stamp_ = StampOf(written);
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0) Fail("Cannot write", errno);
+    if (file_ != target_) {
+        if (::rename(file_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", errno);
+        SyncFolder(target_);
     }
     committed_ = true;
+    lock_.reset();
 }
 
 }  // namespace vcl

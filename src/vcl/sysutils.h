@@ -1,10 +1,12 @@
 // Exceptions, text routines, the Windows-1252 / UTF-8 boundary, and files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -90,11 +92,26 @@ bool DirectoryExists(std::string_view path);
 bool ForceDirectories(std::string_view path);
 bool FileExists(std::string_view path);
 
-// Reads a whole file line by line. A line ends at CR LF, LF or CR; lines come without their
-// end. Failures raise EInOutError.
+// What identifies one version of a file: a safe replacement puts a new file (a new inode)
+// in place, so a stamp that differs means someone wrote the file since it was taken.
+struct TFileStamp {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the file a path names (symbolic links followed); none when there is none.
+std::optional<TFileStamp> FileStampOf(std::string_view path);
+
+// Reads a whole file with one read at its exact size, and hands it out line by line. A line
+// ends at CR LF, LF or CR; lines come without their end. Only regular files are read (a FIFO
+// or a device is refused at once, never waited on), and none larger than maxBytes.
+// Failures raise EInOutError.
 class TTextReader {
 public:
-    explicit TTextReader(std::string_view path);
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+    explicit TTextReader(std::string_view path, std::uint64_t maxBytes = kNoLimit);
     bool Eof() const noexcept { return pos_ >= data_.size(); }
     // The next line; at the end of the file an empty line.
     std::string ReadLn() { return std::string(ReadLnView()); }
@@ -103,17 +120,41 @@ public:
     std::string_view ReadLnView();
     // The line number (from 1) of the line read last; 0 before the first read.
     int LineNo() const noexcept { return line_; }
+    // The whole file, for readers that scan it themselves, and the version that was read.
+    std::string_view Contents() const noexcept { return data_; }
+    const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
     std::string data_;
     std::size_t pos_ = 0;
     int line_ = 0;
+    TFileStamp stamp_;
 };
 
-// Writes a file line by line, each line ending in CR LF. With Replace::Safely the lines go
-// into a temporary file beside the target, which replaces the target only when Commit has
-// written, flushed and synced every line; otherwise the target stays as it was. Failures
-// raise EInOutError.
+// Writers of one file take turns: an advisory lock (flock) on "<file>.lock" beside it, held
+// while the object lives. The lock file stays; removing it could let two writers hold locks
+// on two different files of one name.
+class TFileLock {
+public:
+    explicit TFileLock(const std::filesystem::path& file);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
+// The file a path finally names when its symbolic links are followed (the path itself when
+// it is no link); a dangling link names the file it would lead to.
+std::filesystem::path FollowLinks(const std::filesystem::path& path);
+
+// Writes a file line by line, each line ending in CR LF. With Replace::Safely the writer
+// first takes the file's lock (TFileLock) and writes into a temporary file of its own
+// beside the target (a unique name, so that two writers never share one); Commit writes,
+// syncs, gives it the target's permissions, renames it over the target and syncs the
+// folder. A symbolic link is followed: the file it leads to is replaced, the link stays.
+// Until Commit the target stays as it was. Failures raise EInOutError.
 class TTextWriter {
 public:
     enum class Replace { Directly, Safely };
@@ -135,20 +176,35 @@ public:
         Write("\r\n");
     }
     void WriteLn(long long number);
+    // Room for at least `bytes` more bytes at Tail(), flushing what was collected when the
+    // buffer cannot take them; a formatter writes there and then calls Advance.
+    char* Reserve(std::size_t bytes) {
+        if (bytes > kBufferSize - used_) Flush();
+        return buffer_.get() + used_;
+    }
+    void Advance(std::size_t bytes) noexcept { used_ += bytes; }
+    static constexpr std::size_t kBufferSize = 1 << 20;
+    // The file that is finally replaced (links followed) and the one written now.
+    const std::filesystem::path& Target() const noexcept { return target_; }
     // Writes everything out and, with Replace::Safely, puts the file in place.
     void Commit();
+    // After Commit: the stamp of the file written, taken while the lock was still held.
+    const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
-    static constexpr std::size_t kBufferSize = 1 << 20;
     void Flush();
     void WriteLong(std::string_view text);
+    void WriteAll(const char* data, std::size_t size);
+    [[noreturn]] void Fail(std::string_view what, int error) const;
 
     std::filesystem::path target_;
     std::filesystem::path file_;  // what is written: the target, or the temporary file
-    std::FILE* handle_ = nullptr;
+    std::unique_ptr<TFileLock> lock_;
+    int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // lines collect here and go out in large writes
     std::size_t used_ = 0;
     bool committed_ = false;
+    TFileStamp stamp_;
 };
 
 // ==== Format settings, number and date formatting (formats.cpp) =========================

@@ -1,6 +1,9 @@
 // Runs the built zrkfile program end to end.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -197,6 +200,86 @@ TEST_F(ZrkfileTest, BadArgumentsExitWithTwoAndHelpWithZero) {
     EXPECT_EQ(version.out.rfind("zrkfile (Spaltwerk) ", 0), 0u) << version.out;
     // After "--" a name starting with a dash is a file.
     EXPECT_EQ(Zrkfile({"check", "--", "-x"}).err.rfind("error: -x: no such file", 0), 0u);
+}
+
+TEST_F(ZrkfileTest, AFileThatEndsEarlyIsAnErrorNamingTheLine) {
+    const std::string cut = CrLf({"Version 2", "1", "2", "QKUNDEN", "0", "FORM1", "0", "KDNR", "Kunden-Nr."});
+    const std::string in = Put("cut.ini", cut);
+    ToolRun r = Zrkfile({"check", in});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "error: line 9: the file ends inside dataset entry QKUNDEN\n");
+    r = Zrkfile({"upgrade", in});  // writing what is left would lose the rest for good
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(ReadBytes(in), cut);
+    r = Zrkfile({"dump", in});  // shows what there is, then says it is incomplete
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("KDNR"), std::string::npos) << r.out;
+    EXPECT_EQ(Zrkfile({"check", Put("few.ini", CrLf({"Version 2", "2", "0", "A", "0", "F"}))}).err,
+              "error: line 6: the file ends after 1 of 2 dataset entries\n");
+}
+
+TEST_F(ZrkfileTest, NoControlByteFromAFileReachesTheTerminal) {
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\r";
+    const std::vector<std::string> files = {
+        Put("bad.ini", CrLf({"Version 2", "1", hostile + std::string(5000, '7')})),
+        Put("names.ini", CrLf({"Version 2", "1", "1", hostile, "0", hostile, "0", hostile, hostile, "\x9d\x90", "", "T",
+                               "F", "1", "-1", "-1", hostile})),
+        Put("cut.ini", CrLf({"Version 2", "1", "1", hostile})),
+    };
+    for (const std::string& file : files)
+        for (const char* command : {"check", "dump", "upgrade"}) {
+            const ToolRun r = Zrkfile({command, file});
+            for (const std::string* text : {&r.out, &r.err})
+                for (char c : *text) {
+                    const auto b = static_cast<unsigned char>(c);
+                    ASSERT_TRUE(b >= 0x20 || c == '\n') << command << " " << file << ": byte " << int(b) << " in " << *text;
+                }
+            // Neither C1 controls (U+0080 to U+009F in UTF-8) nor a message as long as the line.
+            EXPECT_EQ(r.out.find("\xC2\x9D"), std::string::npos);
+            EXPECT_EQ(r.err.find("\xC2\x90"), std::string::npos);
+            EXPECT_LT(r.err.size(), 400u) << r.err;
+        }
+}
+
+TEST_F(ZrkfileTest, WhatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    const std::string fifo = (dir.Root() / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string("/dev/zero")}) {
+        const ToolRun r = Zrkfile({"check", file});  // would block or read for ever
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "error: " + file + ": is not a regular file\n");
+    }
+    const std::string huge = (dir.Root() / "huge.ini").string();
+    fs::resize_file(Put("huge.ini", ""), 300ull << 20);  // sparse: costs no disk
+    const ToolRun r = Zrkfile({"check", huge});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "error: " + huge + ": 314572800 bytes, more than a settings file may hold (256 MiB)\n");
+}
+
+TEST_F(ZrkfileTest, ConcurrentUpgradesOfOneTargetLeaveOneWholeOutput) {
+    // Two different inputs upgraded into one target at the same time, round after round.
+    const std::string a = Put("a.ini", CrLf({"Version 2", "1", "0", std::string(30, 'A'), "0", "F"}));
+    std::string manyFields = "Version 1\r\n1\r\n400\r\nB\r\n0\r\nF\r\n";
+    for (int i = 0; i < 400; ++i) manyFields += "0\r\nF" + std::to_string(i) + "\r\nCap\r\n\r\n\r\nT\r\nF\r\n10\r\n-1\r\n";
+    const std::string b = Put("b.ini", manyFields);
+    const std::string target = (dir.Root() / "target.ini").string();
+    ASSERT_EQ(Zrkfile({"upgrade", a, target}).status, 0);
+    const std::string outA = ReadBytes(target);
+    ASSERT_EQ(Zrkfile({"upgrade", b, target}).status, 0);
+    const std::string outB = ReadBytes(target);
+    const std::string both = "( " + testing_support::ShellQuoted(tool_.string()) + " upgrade " +
+                             testing_support::ShellQuoted(a) + " " + testing_support::ShellQuoted(target) + " & " +
+                             testing_support::ShellQuoted(tool_.string()) + " upgrade " + testing_support::ShellQuoted(b) +
+                             " " + testing_support::ShellQuoted(target) + " & wait ) >/dev/null 2>&1";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    int rounds = 0;
+    for (; rounds < 200 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+        ASSERT_EQ(std::system(both.c_str()), 0);
+        const std::string written = ReadBytes(target);
+        ASSERT_TRUE(written == outA || written == outB) << "round " << rounds << ": torn";
+    }
+    EXPECT_GE(rounds, 20);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/temp_drive.h"
 #include "vcl/sysutils.h"
 
@@ -131,13 +132,11 @@ TEST_F(FilesTest, SafeWriterLeavesTheOldFileUntilCommit) {
 }
 
 TEST_F(FilesTest, FailingSafeWriteKeepsTheOldFile) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     WriteBytes(drive.Root() / "C/keep.txt", "old\r\n");
-    // The temporary file leads to a device on which every write fails.
-    fs::create_symlink("/dev/full", drive.Root() / "C/keep.txt.tmp");
     {
+        const testing_support::FileSizeLimit full(4);  // every longer write fails
         vcl::TTextWriter writer("C:\\keep.txt", vcl::TTextWriter::Replace::Safely);
-        writer.WriteLn("new");
+        writer.WriteLn("new and longer");
         EXPECT_THROW(writer.Commit(), vcl::EInOutError);
     }
     EXPECT_EQ(ReadBytes(drive.Root() / "C/keep.txt"), "old\r\n");
