@@ -1,6 +1,5 @@
 // Registration on the palette, the palette pictures, and the palette program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "package/pictures.h"
 #include "package/register.h"
+#include "support/program_run.h"
 #include "support/temp_drive.h"
 #include "vcl/classes.h"
 
@@ -100,10 +100,7 @@ TEST(PicturesTest, APictureSavesAsAFourBitBitmap) {
 
 // ---- The palette program ------------------------------------------------------------
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
+using ToolRun = testing_support::ProgramRun;
 
 class PaletteProgramTest : public ::testing::Test {
 protected:
@@ -113,21 +110,7 @@ protected:
         tool_ = fs::path(build) / "palette";
     }
 
-    static std::string Quoted(const std::string& arg) {
-        std::string q = "'";
-        for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return q + "'";
-    }
-
-    ToolRun Palette(const Texts& args) const {
-        std::string command = Quoted(tool_.string());
-        for (const auto& a : args) command += " " + Quoted(a);
-        const fs::path out = drive.Root() / "stdout", err = drive.Root() / "stderr";
-        command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testing_support::ReadBytes(out),
-                testing_support::ReadBytes(err)};
-    }
+    ToolRun Palette(const Texts& args) const { return testing_support::RunProgram(tool_, args, drive.Root()); }
 
     testing_support::TempDrive drive;
     fs::path tool_;
