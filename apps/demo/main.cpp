@@ -17,6 +17,7 @@
 #include "store/settings_file.h"
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
+#include "vcl/pgsql.h"
 #include "vcl/sysutils.h"
 #include "vcl/terminal.h"
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: spaltwerk-demo [--root DIR] [--plain] [COMMAND]
+constexpr const char* kUsage = R"(Usage: spaltwerk-demo [--root DIR] [--database URL] [--plain] [COMMAND]
 
 A small customer database application built on the Spaltwerk components: customers (the
 query QKunden) and their orders (the table TAuftraege), each shown in a grid.
@@ -37,7 +38,8 @@ Commands:
                                  window and store it, e.g.
                                    set QKunden NAME Caption Kundenname
                                    set TAuftraege BETRAG Color 255
-  reset                          remove the sample database and its settings file
+  reset                          remove the sample database (on a server: its two tables)
+                                 and its settings file
 
 Rows: Index Caption EditMask DisplayMask Visible Readonly Length Color Function Value
 Functions: False True Lower LowerEqual Equal Higher HigherEqual Not
@@ -46,6 +48,10 @@ Options:
   --root DIR   keep the database and the settings below DIR (default: the database in
                $XDG_DATA_HOME/spaltwerk-demo, the settings in the drive root's
                C/WINDOWS/ZRK/KUNDEN.INI)
+  --database URL
+               the sample's tables on a PostgreSQL server instead of the SQLite file:
+               a URI (postgresql://user:password@host:5432/dbname) or a connection string
+               ("host=... dbname=..."); the first run there creates and fills them
   --plain      no colours (the default when standard output is not a terminal)
   --color      colours even when standard output is not a terminal
   --help       this text
@@ -53,6 +59,7 @@ Options:
 
 struct TOptions {
     std::optional<fs::path> root;
+    std::string database;  // a PostgreSQL server (Windows-1252); empty for the SQLite file
     bool colour = vcl::ColorWanted(stdout);
     std::vector<std::string> command;
 };
@@ -61,6 +68,14 @@ struct TUsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The value of --database, checked: a server's URI or connection string.
+std::string DatabaseOption(const std::string& url) {
+    const std::string name = vcl::Utf8ToWin1252(url);
+    if (!vcl::IsPostgreSQLName(name))
+        throw TUsageError("--database takes a PostgreSQL URI (postgresql://...) or connection string (host=... dbname=...)");
+    return name;
+}
+
 TOptions ParseArguments(int argc, char** argv) {
     TOptions options;
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +83,9 @@ TOptions ParseArguments(int argc, char** argv) {
         if (arg == "--root") {
             if (i + 1 >= argc) throw TUsageError("--root needs a directory");
             options.root = fs::absolute(argv[++i]);
+        } else if (arg == "--database") {
+            if (i + 1 >= argc) throw TUsageError("--database needs a URL");
+            options.database = DatabaseOption(argv[++i]);
         } else if (arg == "--plain") {
             options.colour = false;
         } else if (arg == "--color") {
@@ -88,14 +106,16 @@ fs::path DataHome() {
     return fs::temp_directory_path();
 }
 
-// Where the database lives; the settings follow the drive root, which --root moves too.
+// Where the database lives: the SQLite file's path, or the server's URL as --database gave
+// it. The settings follow the drive root, which --root moves too.
 fs::path DatabasePath(const TOptions& options) {
-    if (options.root) {
-        vcl::SetDriveRoot(*options.root / "drives");
-        return *options.root / "kunden.db";
-    }
+    if (options.root) vcl::SetDriveRoot(*options.root / "drives");
+    if (!options.database.empty()) return options.database;
+    if (options.root) return *options.root / "kunden.db";
     return DataHome() / "spaltwerk-demo" / "kunden.db";
 }
+
+bool OnServer(const fs::path& database) { return vcl::IsPostgreSQLName(database.string()); }
 
 std::string SettingsWindowsPath() { return std::string("C:\\WINDOWS\\ZRK\\") + demo::kSettingsFileName; }
 
@@ -154,7 +174,7 @@ private:
 };
 
 void PrepareDatabase(const fs::path& path) {
-    fs::create_directories(path.parent_path());
+    if (!OnServer(path)) fs::create_directories(path.parent_path());
     vcl::TDatabase database(nullptr, path.string());
     demo::CreateSampleData(database);
 }
@@ -323,7 +343,14 @@ int Set(const fs::path& databasePath, const TOutput& out, const std::vector<std:
 
 int Reset(const fs::path& databasePath, const TOutput& out) {
     const fs::path settings = vcl::MapPath(SettingsWindowsPath());
-    for (const fs::path& p : {databasePath, settings, fs::path(settings.string() + ".bad")}) {
+    std::vector<fs::path> files = {settings, fs::path(settings.string() + ".bad")};
+    if (OnServer(databasePath)) {
+        vcl::TDatabase database(nullptr, databasePath.string());
+        if (demo::DropSampleData(database)) out.Say("dropped the tables KUNDEN and AUFTRAEGE on the server");
+    } else {
+        files.insert(files.begin(), databasePath);
+    }
+    for (const fs::path& p : files) {
         std::error_code ec;
         if (fs::remove(p, ec)) out.Say("removed " + vcl::Utf8ToWin1252(p.string()));
         if (ec) throw std::runtime_error("cannot remove " + vcl::Utf8ToWin1252(p.string()) + ": " + ec.message());
