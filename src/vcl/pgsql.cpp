@@ -429,6 +429,10 @@ public:
 
 private:
     void FetchBatch();
+    // "FETCH FORWARD n" for the next batch; each one is larger, up to kLargestBatch.
+    std::string FetchStatement();
+    // Keeps a fetched batch; a short one is the last, and the server's cursor closes.
+    void TakeBatch(TPgConnection::TResult batch);
     void Describe(const PGresult* result);
     [[noreturn]] void Fail(const EPGEngineError& error);
 
@@ -438,6 +442,7 @@ private:
     std::deque<TPgConnection::TResult> batches_;  // fetched, not yet read
     int next_ = 0;                                // the next row of batches_.front()
     int batchSize_ = 64;                          // a first screen, then more each time
+    int requested_ = 0;                           // rows the last FETCH asked for
     bool onServer_ = false;
     bool failed_ = false;
     std::string failure_, failureState_;
@@ -471,9 +476,42 @@ void TPgConnection::DrainCursors() noexcept {
 bool TPgConnection::BeginCursorTransaction() {
     if (readTransaction_ && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR) BeforeCommand();
     if (PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) return false;
-    Exec("BEGIN");
     readTransaction_ = true;
     return true;
+}
+
+std::vector<TPgConnection::TResult> TPgConnection::Pipeline(const std::vector<std::string>& statements) {
+    PGconn* conn = conn_.get();
+    if (PQenterPipelineMode(conn) != 1) RaiseError(nullptr);
+    bool sent = true;
+    for (const std::string& sql : statements)
+        sent = sent && PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    sent = sent && PQpipelineSync(conn) == 1;
+    std::vector<TResult> results(statements.size());
+    TResult failure;
+    // Each statement's result is followed by a null one; the sync point ends the pipeline.
+    // After an error the statements up to the sync point come back as aborted.
+    for (std::size_t statement = 0; sent;) {
+        TResult result(PQgetResult(conn));
+        if (result == nullptr) {
+            if (!Alive()) break;
+            ++statement;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_PIPELINE_SYNC) break;
+        if (status == PGRES_FATAL_ERROR || status == PGRES_NONFATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (failure == nullptr) failure = std::move(result);
+        } else if (status != PGRES_PIPELINE_ABORTED && statement < results.size()) {
+            results[statement] = std::move(result);
+        }
+    }
+    PQexitPipelineMode(conn);  // fails only on a broken connection, reported below
+    if (failure != nullptr) RaiseError(failure.get());
+    if (!sent || !Alive()) RaiseError(nullptr);
+    for (const TResult& result : results)
+        if (result == nullptr) throw EPGEngineError("The server left a statement unanswered", "08P01");
+    return results;
 }
 
 void TPgConnection::AbandonReadTransaction() noexcept {
@@ -493,31 +531,36 @@ TPgCursor::TPgCursor(std::shared_ptr<TPgConnection> connection, std::string_view
     : connection_(std::move(connection)) {
     if (OnlyBlanks(sql)) throw EDatabaseError("No SQL statement available");
     TPgConnection& c = *connection_;
-    const std::string declare =
-        "DECLARE " + name_.assign("spaltwerk_c" + std::to_string(c.NextId())) + " NO SCROLL CURSOR WITHOUT HOLD FOR " +
-        Utf8Sql(sql);
-    const bool begun = c.BeginCursorTransaction();
-    // In a transaction others use, a failing DECLARE must not spoil it.
-    const bool guarded = !begun;
-    if (guarded) c.Exec("SAVEPOINT spaltwerk_open");
+    name_ = "spaltwerk_c" + std::to_string(c.NextId());
+    // A cursor lives in a transaction: its own reading one, or one that is open already,
+    // where a failing DECLARE must not spoil the transaction for the others using it.
+    const bool begin = c.BeginCursorTransaction();
+    const bool guarded = !begin;
+    std::vector<std::string> statements;
+    if (begin) statements.push_back("BEGIN");
+    if (guarded) statements.push_back("SAVEPOINT spaltwerk_open");
+    // Through the extended protocol, which takes one statement only: the SQL text cannot
+    // smuggle in a second one.
+    statements.push_back("DECLARE " + name_ + " NO SCROLL CURSOR WITHOUT HOLD FOR " + Utf8Sql(sql));
+    const std::size_t fetch = statements.size();
+    statements.push_back(FetchStatement());
+    if (guarded) statements.push_back("RELEASE SAVEPOINT spaltwerk_open");
     try {
-        // Through the extended protocol, which takes one statement only: the SQL text
-        // cannot smuggle in a second one.
-        c.Checked(TPgConnection::TResult(PQexecParams(c.Conn(), declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)));
+        // One round trip to the server for all of them.
+        std::vector<TPgConnection::TResult> results = c.Pipeline(statements);
         onServer_ = true;
         c.BeginCursor(this);
-        FetchBatch();
-        Describe(batches_.front().get());
+        Describe(results[fetch].get());
+        TakeBatch(std::move(results[fetch]));
     } catch (...) {
         if (onServer_) c.EndCursor(this);
         onServer_ = false;
         if (guarded && c.Alive())
             TPgConnection::TResult(PQexec(c.Conn(), "ROLLBACK TO SAVEPOINT spaltwerk_open; RELEASE SAVEPOINT spaltwerk_open"));
-        else if (begun)
+        else if (begin)
             c.AbandonReadTransaction();
         throw;
     }
-    if (guarded) c.Exec("RELEASE SAVEPOINT spaltwerk_open");
 }
 
 TPgCursor::~TPgCursor() {
@@ -550,22 +593,28 @@ void TPgCursor::Fail(const EPGEngineError& error) {
     throw error;
 }
 
-void TPgCursor::FetchBatch() {
-    const int size = batchSize_;
+std::string TPgCursor::FetchStatement() {
+    requested_ = batchSize_;
     batchSize_ = std::min(batchSize_ * 2, kLargestBatch);
-    TPgConnection& c = *connection_;
+    return "FETCH FORWARD " + std::to_string(requested_) + " FROM " + name_;
+}
+
+void TPgCursor::TakeBatch(TPgConnection::TResult batch) {
+    const bool last = PQntuples(batch.get()) < requested_;
+    batches_.push_back(std::move(batch));
+    if (last) {
+        onServer_ = false;
+        connection_->EndCursor(this);
+    }
+}
+
+void TPgCursor::FetchBatch() {
     try {
-        TPgConnection::TResult result = c.Exec("FETCH FORWARD " + std::to_string(size) + " FROM " + name_);
-        const bool last = PQntuples(result.get()) < size;
-        batches_.push_back(std::move(result));
-        if (last) {
-            onServer_ = false;
-            c.EndCursor(this);
-        }
+        TakeBatch(connection_->Exec(FetchStatement()));
     } catch (const EPGEngineError& error) {
         // The cursor died with its transaction: every later read fails alike.
         onServer_ = false;
-        c.EndCursor(this);
+        connection_->EndCursor(this);
         Fail(error);
     }
 }

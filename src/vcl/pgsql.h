@@ -90,8 +90,12 @@ public:
     // catalog once per table.
     const std::vector<int>& AutoIncColumns(unsigned tableOid);
 
-    // Cursor bookkeeping. A new cursor needs a transaction: true when one was begun for it
-    // (the reading transaction), false when one is open already.
+    // Runs several single statements in one round trip (libpq's pipeline mode); raises the
+    // first error.
+    std::vector<TResult> Pipeline(const std::vector<std::string>& statements);
+
+    // Cursor bookkeeping. A new cursor needs a transaction: true when the caller is to
+    // begin one for it (the reading transaction), false when one is open already.
     bool BeginCursorTransaction();
     // Rolls back a reading transaction that no cursor uses (its cursor failed to open).
     void AbandonReadTransaction() noexcept;
