@@ -4,6 +4,11 @@
 // rows (BEGIN, DECLARE a cursor, FETCH 50, read every value as text, CLOSE, COMMIT); prints
 // the ratio.
 //
+// Each benchmark iteration runs the work 9 times and counts the median of those runs (manual
+// time), the same for both sides: on a shared machine a run the scheduler stalls for
+// milliseconds would otherwise decide a mean of runs that take a fraction of one. The CPU
+// column is that of all 9 runs.
+//
 // Needs a server: SPALTWERK_PG names it (scripts/pg-server start DIR prints a throw-away
 // one's). The table goes into a schema of its own, dropped at the end.
 
@@ -11,10 +16,14 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_layout.h"
 #include "bench_tables.h"
@@ -56,6 +65,23 @@ constexpr Column kPgColumns[] = {
     {"data", "BYTEA", "'\\x01020304'::bytea"},
 };
 
+constexpr int kSamples = 9;
+
+// Runs `work` kSamples times per iteration and reports the median run's time.
+template <class Work>
+void MeasureMedian(benchmark::State& state, Work work) {
+    for (auto _ : state) {
+        std::array<double, kSamples> seconds{};
+        for (double& s : seconds) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::nth_element(seconds.begin(), seconds.begin() + kSamples / 2, seconds.end());
+        state.SetIterationTime(seconds[kSamples / 2]);
+    }
+}
+
 std::string Server() {
     const char* server = std::getenv("SPALTWERK_PG");
     return server != nullptr ? server : "";
@@ -79,7 +105,18 @@ void CreatePeople() {
     db.ExecSQL("CREATE SCHEMA " + Schema() + "; SET search_path TO " + Schema());
     db.ExecSQL(create + ")");
     db.ExecSQL("INSERT INTO people " + vcl::Utf8ToWin1252(select) + " FROM generate_series(1, " + std::to_string(kRows) +
-               ") AS n; ANALYZE people");
+               ") AS n");
+    // Vacuumed now, so that autovacuum does not set about the new rows while they are
+    // measured.
+    db.ExecSQL("VACUUM (FREEZE, ANALYZE) people");
+    // The new pages written out now rather than by the checkpointer while measuring (needs
+    // the right to; without it the figures may be noisier).
+    try {
+        db.ExecSQL("CHECKPOINT");
+    } catch (const vcl::EDBEngineError& e) {
+        std::fprintf(stderr, "bench_pg: no CHECKPOINT: %s\n", e.what());
+    }
+    ::sync();  // and the system's write-back of them done before measuring
 }
 
 vcl::TDatabase& Database() {
@@ -93,7 +130,7 @@ void BM_PgTableOpenLayoutFirstScreen(benchmark::State& state) {
     table.SetDatabase(&Database());
     table.SetTableName("people");
     std::size_t bytes = 0;
-    for (auto _ : state) {
+    MeasureMedian(state, [&] {
         table.Open();
         bench::ApplyLayout(table, layout);
         for (int row = 0; row < kScreenRows && !table.Eof(); ++row) {
@@ -101,7 +138,7 @@ void BM_PgTableOpenLayoutFirstScreen(benchmark::State& state) {
             table.Next();
         }
         table.Close();
-    }
+    });
     benchmark::DoNotOptimize(bytes);
 }
 
@@ -119,7 +156,7 @@ void BM_LibpqCursorFirstScreen(benchmark::State& state) {
     auto exec = [conn](const char* sql) { PQclear(PQexec(conn, sql)); };
     std::size_t bytes = 0;
     const std::string fetch = "FETCH FORWARD " + std::to_string(kScreenRows) + " FROM c";
-    for (auto _ : state) {
+    MeasureMedian(state, [&] {
         exec("BEGIN");
         exec("DECLARE c NO SCROLL CURSOR FOR SELECT * FROM \"people\"");
         PGresult* rows = PQexec(conn, fetch.c_str());
@@ -132,13 +169,13 @@ void BM_LibpqCursorFirstScreen(benchmark::State& state) {
         PQclear(rows);
         exec("CLOSE c");
         exec("COMMIT");
-    }
+    });
     benchmark::DoNotOptimize(bytes);
     PQfinish(conn);
 }
 
-BENCHMARK(BM_PgTableOpenLayoutFirstScreen)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LibpqCursorFirstScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgTableOpenLayoutFirstScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibpqCursorFirstScreen)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -148,9 +185,15 @@ int main(int argc, char** argv) {
                              "(scripts/pg-server start DIR starts a throw-away one and prints it)\n");
         return 1;
     }
+    // The two benchmarks' repetitions in random turns, so that a change in the machine's load
+    // during the run falls on both alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
     int status = 0;
     try {
-        auto times = bench::RunBenchmarks(argc, argv, kRows, CreatePeople);
+        auto times = bench::RunBenchmarks(count, args.data(), kRows, CreatePeople);
         const double a = times["BM_PgTableOpenLayoutFirstScreen"];
         const double b = times["BM_LibpqCursorFirstScreen"];
         if (a > 0 && b > 0)
