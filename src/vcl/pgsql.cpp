@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <deque>
 
@@ -232,6 +233,12 @@ std::vector<TFieldTypeMapping> PgFieldTypeMappings() {
     return rows;
 }
 
+namespace {
+bool IsIdentifierChar(char c) noexcept {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
+}  // namespace
+
 std::string PgPlaceholders(std::string_view sql) {
     std::string out;
     out.reserve(sql.size() + 8);
@@ -258,8 +265,9 @@ std::string PgPlaceholders(std::string_view sql) {
             copyUntil("\n");
         } else if (sql.substr(i, 2) == "/*") {
             copyUntil("*/");
-        } else if (c == '$' && i + 1 < sql.size() && (sql[i + 1] == '$' || std::isalpha(static_cast<unsigned char>(sql[i + 1])) || sql[i + 1] == '_')) {
-            // A dollar-quoted string $tag$...$tag$.
+        } else if (c == '$' && !(i > 0 && IsIdentifierChar(sql[i - 1])) && i + 1 < sql.size() &&
+                   (sql[i + 1] == '$' || (IsIdentifierChar(sql[i + 1]) && !std::isdigit(static_cast<unsigned char>(sql[i + 1]))))) {
+            // A dollar-quoted string $tag$...$tag$ ("a$b" is a name, "$1" a parameter).
             const std::size_t close = sql.find('$', i + 1);
             if (close == std::string_view::npos) {
                 out.append(sql.substr(i));

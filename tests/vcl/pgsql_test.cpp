@@ -256,6 +256,7 @@ TEST(PgPlaceholderTest, QuestionMarksBecomeNumberedOutsideQuotesAndComments) {
         {"SELECT /* ? */ ?", "SELECT /* ? */ $1"},
         {"SELECT $$ ? $$, $tag$ ? $tag$, ?", "SELECT $$ ? $$, $tag$ ? $tag$, $1"},
         {"SELECT $1, $2", "SELECT $1, $2"},
+        {"SELECT a$b, ? FROM t$x", "SELECT a$b, $1 FROM t$x"},
     };
     for (const Case& c : cases) EXPECT_EQ(PgPlaceholders(c.sql), c.expected) << c.sql;
 }
