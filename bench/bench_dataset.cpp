@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_layout.h"
 #include "bench_tables.h"
 #include "vcl/db.h"
 #include "vcl/dbtables.h"
@@ -23,51 +24,16 @@ bench::PeopleDatabase& Bench() {
     return instance;
 }
 
-// A stored layout as the package keeps it: upper-case names, reversed order, captions,
-// every third field hidden, widths and display formats.
-struct StoredField {
-    std::string name, caption, format;
-    int index;
-    bool visible;
-    int width;
-};
-
-std::vector<StoredField> StoredLayout() {
-    std::vector<StoredField> layout;
-    const int n = static_cast<int>(std::size(bench::kColumns));
-    for (int i = 0; i < n; ++i) {
-        std::string name = vcl::UpperCase(bench::kColumns[n - 1 - i].name);
-        layout.push_back({name, "Caption " + name, "#,##0.00", i, i % 3 != 0, 8 + i});
-    }
-    return layout;
-}
-
 void BM_TableOpenLayoutFirstScreen(benchmark::State& state) {
     vcl::TDatabase& db = Bench().Database();
-    const std::vector<StoredField> layout = StoredLayout();
+    const std::vector<bench::StoredField> layout = bench::StoredLayout(bench::kColumns);
     vcl::TTable table(nullptr);
     table.SetDatabase(&db);
     table.SetTableName("people");
     std::size_t bytes = 0;
     for (auto _ : state) {
         table.Open();
-        for (int i = 0; i < table.FieldCount(); ++i) table.Fields(i)->SetVisible(false);
-        for (const StoredField& s : layout) {
-            vcl::TField* f = table.FindField(s.name);
-            if (f == nullptr) continue;
-            f->SetIndex(s.index);
-            f->SetEditMask("");
-            f->SetDisplayLabel(s.caption);
-            f->SetReadOnly(false);
-            f->SetVisible(s.visible);
-            f->SetDisplayWidth(s.width);
-            if (auto* numeric = dynamic_cast<vcl::TNumericField*>(f))
-                numeric->SetDisplayFormat(s.format);
-            else if (auto* moment = dynamic_cast<vcl::TDateTimeField*>(f))
-                moment->SetDisplayFormat(s.format);
-            else if (auto* flag = dynamic_cast<vcl::TBooleanField*>(f))
-                flag->SetDisplayValues("Ja;Nein");
-        }
+        bench::ApplyLayout(table, layout);
         for (int row = 0; row < kScreenRows && !table.Eof(); ++row) {
             for (int i = 0; i < table.FieldCount(); ++i) bytes += table.Fields(i)->AsString().size();
             table.Next();

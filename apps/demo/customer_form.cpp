@@ -26,7 +26,8 @@ TKundenForm::TKundenForm(vcl::TComponent* owner, const std::string& databasePath
     QKunden = Place<vcl::TQuery>(this, "QKunden");
     QKunden->SetDatabase(Database);
     QKunden->SetSQL(
-        "SELECT KDNR, NAME, VORNAME, PLZ, ORT, UMSATZ, KUNDE_SEIT, AKTIV FROM KUNDEN ORDER BY KDNR");
+        "SELECT \"KDNR\", \"NAME\", \"VORNAME\", \"PLZ\", \"ORT\", \"UMSATZ\", \"KUNDE_SEIT\", \"AKTIV\" "
+        "FROM \"KUNDEN\" ORDER BY \"KDNR\"");
     TAuftraege = Place<vcl::TTable>(this, "TAuftraege");
     TAuftraege->SetDatabase(Database);
     TAuftraege->SetTableName("AUFTRAEGE");

@@ -20,6 +20,7 @@
 #include "store/settings_file.h"
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
+#include "vcl/pgsql.h"
 #include "vcl/sysutils.h"
 #include "vcl/terminal.h"
 
@@ -38,7 +39,8 @@ constexpr const char* kWhere =
     "The database lives in $XDG_DATA_HOME/spaltwerk-demo/kunden.db. The settings\n"
     "live in C:\\WINDOWS\\ZRK\\KUNDEN.INI below the drive root, which is\n"
     "$XDG_DATA_HOME/spaltwerk/drives. XDG_DATA_HOME defaults to ~/.local/share;\n"
-    "--root DIR keeps both below DIR.";
+    "--root DIR keeps both below DIR; --database URL puts the tables on a\n"
+    "PostgreSQL server instead.";
 
 constexpr const char* kSetHelp =
     "Rows and what they take:\n"
@@ -65,6 +67,7 @@ constexpr const char* kSetHelp =
 
 struct TOptions {
     std::optional<fs::path> root;
+    std::string database;  // a PostgreSQL server (Windows-1252); empty for the SQLite file
     bool colour = vcl::ColorWanted(stdout);
 };
 
@@ -73,6 +76,14 @@ struct TSetArguments {
     std::string dataSet, field, row, value;
 };
 
+// Whether --database names a PostgreSQL server (a URI or a connection string): CLI11's
+// complaint when it does not.
+std::string CheckDatabaseOption(const std::string& url) {
+    if (vcl::IsPostgreSQLName(vcl::Utf8ToWin1252(url))) return {};
+    return "--database takes a PostgreSQL URI (postgresql://...) or connection string "
+           "(host=... dbname=...)";
+}
+
 fs::path DataHome() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') return xdg;
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -80,14 +91,16 @@ fs::path DataHome() {
     return fs::temp_directory_path();
 }
 
-// Where the database lives; the settings follow the drive root, which --root moves too.
+// Where the database lives: the SQLite file's path, or the server's URL as --database gave
+// it. The settings follow the drive root, which --root moves too.
 fs::path DatabasePath(const TOptions& options) {
-    if (options.root) {
-        vcl::SetDriveRoot(*options.root / "drives");
-        return *options.root / "kunden.db";
-    }
+    if (options.root) vcl::SetDriveRoot(*options.root / "drives");
+    if (!options.database.empty()) return options.database;
+    if (options.root) return *options.root / "kunden.db";
     return DataHome() / "spaltwerk-demo" / "kunden.db";
 }
+
+bool OnServer(const fs::path& database) { return vcl::IsPostgreSQLName(database.string()); }
 
 std::string SettingsWindowsPath() { return std::string("C:\\WINDOWS\\ZRK\\") + demo::kSettingsFileName; }
 
@@ -183,7 +196,7 @@ private:
 };
 
 void PrepareDatabase(const fs::path& path) {
-    fs::create_directories(path.parent_path());
+    if (!OnServer(path)) fs::create_directories(path.parent_path());
     vcl::TDatabase database(nullptr, path.string());
     demo::CreateSampleData(database);
 }
@@ -401,7 +414,14 @@ int Set(const fs::path& databasePath, const TOutput& out, const TSetArguments& a
 
 int Reset(const fs::path& databasePath, const TOutput& out) {
     const fs::path settings = vcl::MapPath(SettingsWindowsPath());
-    for (const fs::path& p : {databasePath, settings, fs::path(settings.string() + ".bad")}) {
+    std::vector<fs::path> files = {settings, fs::path(settings.string() + ".bad")};
+    if (OnServer(databasePath)) {
+        vcl::TDatabase database(nullptr, databasePath.string());
+        if (demo::DropSampleData(database)) out.Say("dropped the tables KUNDEN and AUFTRAEGE on the server");
+    } else {
+        files.insert(files.begin(), databasePath);
+    }
+    for (const fs::path& p : files) {
         std::error_code ec;
         if (fs::remove(p, ec)) out.Say("removed " + vcl::Utf8ToWin1252(p.string()));
         if (ec) throw std::runtime_error("cannot remove " + vcl::Utf8ToWin1252(p.string()) + ": " + ec.message());
@@ -417,6 +437,13 @@ int main(int argc, char** argv) {
     app.fallthrough();  // the options may also follow the command
     TOptions options;
     app.add_option("--root", options.root, "keep the database and the settings below DIR")->option_text("DIR");
+    app.add_option("--database", options.database,
+                   "the sample's tables on a PostgreSQL server instead\n"
+                   "of the SQLite file: postgresql://user@host/dbname\n"
+                   "or \"host=... dbname=...\"; the first run there\n"
+                   "creates and fills them")
+        ->option_text("URL")
+        ->check(CheckDatabaseOption);
     // Each takes effect as it is read, so that the last of them counts.
     app.add_flag_callback("--plain", [&options] { options.colour = false; },
                           "no colours (the default when standard output is\nnot a terminal)")
@@ -439,6 +466,7 @@ int main(int argc, char** argv) {
     if (const auto exit = apps::ParseCommandLine(app, argc, argv)) return *exit;
     try {
         if (options.root) options.root = fs::absolute(*options.root);
+        options.database = vcl::Utf8ToWin1252(options.database);
         const fs::path databasePath = DatabasePath(options);
         const TOutput out(options.colour);
         if (reset->parsed()) return Reset(databasePath, out);

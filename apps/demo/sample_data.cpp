@@ -40,7 +40,20 @@ constexpr const char* kArticles[] = {"Schraubenzieher", "Bohrmaschine", "S\xE4ge
 
 std::string IsoDate(vcl::TDateTime day) { return vcl::FormatDateTime("yyyy-mm-dd", day); }
 
+// The names are quoted so that PostgreSQL keeps them in capitals as SQLite does.
 void CreateTables(vcl::TDatabase& db) {
+    if (db.IsPostgreSQL()) {
+        db.ExecSQL(
+            "CREATE TABLE \"KUNDEN\" ("
+            " \"KDNR\" SERIAL PRIMARY KEY,"
+            " \"NAME\" VARCHAR(30), \"VORNAME\" VARCHAR(20), \"PLZ\" CHAR(5), \"ORT\" VARCHAR(24),"
+            " \"UMSATZ\" MONEY, \"KUNDE_SEIT\" DATE, \"AKTIV\" BOOLEAN);"
+            "CREATE TABLE \"AUFTRAEGE\" ("
+            " \"AUFTRAGNR\" SERIAL PRIMARY KEY,"
+            " \"KDNR\" INTEGER, \"ARTIKEL\" VARCHAR(30), \"MENGE\" SMALLINT, \"BETRAG\" MONEY,"
+            " \"BESTELLT\" DATE, \"LIEFERTERMIN\" DATE, \"BEZAHLT\" BOOLEAN)");
+        return;
+    }
     db.ExecSQL(
         "CREATE TABLE KUNDEN ("
         " KDNR INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -54,7 +67,7 @@ void CreateTables(vcl::TDatabase& db) {
 
 void FillCustomers(vcl::TDatabase& db, TDice& dice, vcl::TDateTime today) {
     vcl::TSQLStatement insert(db,
-                              "INSERT INTO KUNDEN (NAME, VORNAME, PLZ, ORT, UMSATZ, KUNDE_SEIT, AKTIV) "
+                              "INSERT INTO \"KUNDEN\" (\"NAME\", \"VORNAME\", \"PLZ\", \"ORT\", \"UMSATZ\", \"KUNDE_SEIT\", \"AKTIV\") "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kCustomerCount; ++i) {
         insert.BindText(1, dice.Pick(kNames));
@@ -70,7 +83,8 @@ void FillCustomers(vcl::TDatabase& db, TDice& dice, vcl::TDateTime today) {
 
 void FillOrders(vcl::TDatabase& db, TDice& dice, vcl::TDateTime today) {
     vcl::TSQLStatement insert(db,
-                              "INSERT INTO AUFTRAEGE (KDNR, ARTIKEL, MENGE, BETRAG, BESTELLT, LIEFERTERMIN, BEZAHLT) "
+                              "INSERT INTO \"AUFTRAEGE\" (\"KDNR\", \"ARTIKEL\", \"MENGE\", \"BETRAG\", \"BESTELLT\", "
+                              "\"LIEFERTERMIN\", \"BEZAHLT\") "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (int i = 0; i < kOrderCount; ++i) {
         const vcl::TDateTime ordered = today - dice.Below(60);
@@ -86,7 +100,9 @@ void FillOrders(vcl::TDatabase& db, TDice& dice, vcl::TDateTime today) {
 }
 
 bool HasSampleTables(vcl::TDatabase& db) {
-    vcl::TSQLStatement count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KUNDEN'");
+    vcl::TSQLStatement count(db, db.IsPostgreSQL() ? "SELECT COUNT(*) FROM information_schema.tables "
+                                                     "WHERE table_schema = current_schema() AND table_name = 'KUNDEN'"
+                                                   : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KUNDEN'");
     return count.Step() && std::get<long long>(count.Column(0)) > 0;
 }
 
@@ -106,6 +122,12 @@ void CreateSampleData(vcl::TDatabase& database) {
         database.Rollback();
         throw;
     }
+}
+
+bool DropSampleData(vcl::TDatabase& database) {
+    if (!HasSampleTables(database)) return false;
+    database.ExecSQL("DROP TABLE IF EXISTS \"AUFTRAEGE\"; DROP TABLE IF EXISTS \"KUNDEN\"");
+    return true;
 }
 
 }  // namespace demo

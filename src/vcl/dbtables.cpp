@@ -1,10 +1,13 @@
-// The SQLite connection, prepared statements, and the datasets that read from SQLite.
+// The database connection (SQLite here, PostgreSQL in pgsql.cpp), prepared statements,
+// and the datasets that read from it.
 
 #include "vcl/dbtables.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+
+#include "vcl/pgsql.h"
 
 namespace vcl {
 
@@ -185,6 +188,7 @@ TDatabase::~TDatabase() {
     // The datasets hear of it first and close while the connection is still there.
     BeforeDestruction();
     handle_.reset();
+    pg_.reset();
 }
 
 void TDatabase::Open(std::string_view databaseName) {
@@ -197,6 +201,10 @@ void TDatabase::Open() {
     if (Connected()) return;
     if (databaseName_.empty()) throw EDatabaseError("No database name to connect to");
     if (databaseName_.find('\0') != std::string::npos) throw EDatabaseError("A database name may not hold a zero byte");
+    if (IsPostgreSQL()) {
+        pg_ = std::make_shared<TPgConnection>(databaseName_);
+        return;
+    }
     const std::string path = databaseName_ == ":memory:" ? databaseName_ : MapPath(databaseName_).string();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -214,14 +222,25 @@ void TDatabase::Close() {
     for (TDBDataSet* dataSet : dataSets)
         if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) != dataSets_.end()) dataSet->Close();
     handle_.reset();
+    pg_.reset();
 }
 
+bool TDatabase::IsPostgreSQL() const noexcept { return IsPostgreSQLName(databaseName_); }
+
 sqlite3* TDatabase::Handle() {
+    if (IsPostgreSQL()) throw EDatabaseError("The database is a PostgreSQL server, not a SQLite database");
     Open();
     return handle_.get();
 }
 
+std::shared_ptr<TPgConnection> TDatabase::PgConnection() {
+    if (!IsPostgreSQL()) throw EDatabaseError("The database is a SQLite database, not a PostgreSQL server");
+    Open();
+    return pg_;
+}
+
 void TDatabase::ExecSQL(std::string_view sql) {
+    if (IsPostgreSQL()) return PgConnection()->ExecSQL(sql);
     sqlite3* db = Handle();
     const std::string utf8 = Win1252ToUtf8(sql);
     if (utf8.find('\0') != std::string::npos) throw EDatabaseError("The SQL text holds a zero byte");
@@ -234,17 +253,35 @@ void TDatabase::ExecSQL(std::string_view sql) {
     }
 }
 
-void TDatabase::StartTransaction() { ExecSQL("BEGIN"); }
-void TDatabase::Commit() { ExecSQL("COMMIT"); }
-void TDatabase::Rollback() { ExecSQL("ROLLBACK"); }
+void TDatabase::StartTransaction() {
+    if (IsPostgreSQL()) return PgConnection()->StartTransaction();
+    ExecSQL("BEGIN");
+}
 
-bool TDatabase::InTransaction() const noexcept { return handle_ != nullptr && sqlite3_get_autocommit(handle_.get()) == 0; }
+void TDatabase::Commit() {
+    if (IsPostgreSQL()) return PgConnection()->Commit();
+    ExecSQL("COMMIT");
+}
+
+void TDatabase::Rollback() {
+    if (IsPostgreSQL()) return PgConnection()->Rollback();
+    ExecSQL("ROLLBACK");
+}
+
+bool TDatabase::InTransaction() const noexcept {
+    if (pg_ != nullptr) return pg_->InTransaction();
+    return handle_ != nullptr && sqlite3_get_autocommit(handle_.get()) == 0;
+}
 
 long long TDatabase::LastInsertRowId() const noexcept {
+    if (pg_ != nullptr) return pg_->LastInsertRowId();
     return handle_ != nullptr ? sqlite3_last_insert_rowid(handle_.get()) : 0;
 }
 
-int TDatabase::RowsAffected() const noexcept { return handle_ != nullptr ? sqlite3_changes(handle_.get()) : 0; }
+int TDatabase::RowsAffected() const noexcept {
+    if (pg_ != nullptr) return pg_->RowsAffected();
+    return handle_ != nullptr ? sqlite3_changes(handle_.get()) : 0;
+}
 
 TDBDataSet* TDatabase::DataSets(int index) const {
     if (index < 0 || index >= DataSetCount())
@@ -263,7 +300,12 @@ void TDatabase::Notification(TComponent* component, TOperation operation) {
 
 void TSQLStatement::TFinalizer::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
 
-TSQLStatement::TSQLStatement(TDatabase& database, std::string_view sql) : db_(database.Handle()) {
+TSQLStatement::TSQLStatement(TDatabase& database, std::string_view sql) {
+    if (database.IsPostgreSQL()) {
+        pg_ = std::make_unique<TPgStatement>(database.PgConnection(), sql);
+        return;
+    }
+    db_ = database.Handle();
     stmt_.reset(PrepareOne(db_, sql).release());
 }
 
@@ -275,20 +317,29 @@ void TSQLStatement::Check(int result) const {
     if (result != SQLITE_OK) RaiseEngineError(db_, result);
 }
 
-void TSQLStatement::BindNull(int index) { Check(sqlite3_bind_null(stmt_.get(), index)); }
+void TSQLStatement::BindNull(int index) {
+    if (pg_) return pg_->BindNull(index);
+    Check(sqlite3_bind_null(stmt_.get(), index));
+}
 
 void TSQLStatement::BindInteger(int index, long long value) {
+    if (pg_) return pg_->BindInteger(index, value);
     Check(sqlite3_bind_int64(stmt_.get(), index, static_cast<sqlite3_int64>(value)));
 }
 
-void TSQLStatement::BindFloat(int index, double value) { Check(sqlite3_bind_double(stmt_.get(), index, value)); }
+void TSQLStatement::BindFloat(int index, double value) {
+    if (pg_) return pg_->BindFloat(index, value);
+    Check(sqlite3_bind_double(stmt_.get(), index, value));
+}
 
 void TSQLStatement::BindText(int index, std::string_view text) {
+    if (pg_) return pg_->BindText(index, text);
     const std::string utf8 = Win1252ToUtf8(text);
     Check(sqlite3_bind_text64(stmt_.get(), index, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void TSQLStatement::BindBlob(int index, std::string_view bytes) {
+    if (pg_) return pg_->BindBlob(index, bytes);
     Check(sqlite3_bind_blob64(stmt_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
 }
 
@@ -306,6 +357,7 @@ void TSQLStatement::Bind(int index, const TFieldValue& value) {
 }
 
 bool TSQLStatement::Step() {
+    if (pg_) return pg_->Step();
     const int rc = sqlite3_step(stmt_.get());
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -313,17 +365,25 @@ bool TSQLStatement::Step() {
     RaiseEngineError(db_, rc);
 }
 
-void TSQLStatement::Reset() { sqlite3_reset(stmt_.get()); }
+void TSQLStatement::Reset() {
+    if (pg_) return pg_->Reset();
+    sqlite3_reset(stmt_.get());
+}
 
 void TSQLStatement::ExecSQL() {
+    if (pg_) return pg_->ExecSQL();
     while (Step()) {
     }
     Reset();
 }
 
-int TSQLStatement::ColumnCount() const noexcept { return sqlite3_column_count(stmt_.get()); }
+int TSQLStatement::ColumnCount() const noexcept {
+    if (pg_) return pg_->ColumnCount();
+    return sqlite3_column_count(stmt_.get());
+}
 
 TFieldValue TSQLStatement::Column(int index) const {
+    if (pg_) return pg_->Column(index);
     if (index < 0 || index >= ColumnCount()) throw EListError("Column index out of range (" + IntToStr(index) + ")");
     TFieldValue value;
     ReadColumn(stmt_.get(), index, value);
@@ -355,6 +415,7 @@ void TDBDataSet::SetDatabase(TDatabase* database) {
 
 std::unique_ptr<TDataCursor> TDBDataSet::OpenCursor() {
     if (database_ == nullptr) throw EDatabaseError(Described("Missing database"));
+    if (database_->IsPostgreSQL()) return OpenPgCursor(database_->PgConnection(), SelectSQL());
     return std::make_unique<TSQLiteCursor>(database_->Handle(), SelectSQL());
 }
 

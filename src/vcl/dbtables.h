@@ -1,4 +1,5 @@
-// SQLite beneath the datasets: the connection, prepared statements, queries and tables.
+// The database beneath the datasets: the connection (SQLite, or PostgreSQL in pgsql.h),
+// prepared statements, queries and tables.
 #pragma once
 
 #include <memory>
@@ -29,11 +30,16 @@ private:
 std::string QuoteIdentifier(std::string_view name);
 
 class TDBDataSet;
+class TPgConnection;
+class TPgStatement;
 
-// A SQLite connection. DatabaseName is a file path (a Windows path is mapped to the drive
-// root as the file routines do; the file is made when missing) or ":memory:". Whatever
-// needs the connection while it is closed opens it by DatabaseName. SQL text and names
-// are Windows-1252; errors raise EDBEngineError with SQLite's message.
+// A database connection. DatabaseName is a SQLite file path (a Windows path is mapped to
+// the drive root as the file routines do; the file is made when missing) or ":memory:";
+// or a PostgreSQL server's URI ("postgresql://user@host:5432/db") or key=value connection
+// string ("host=... dbname=..."), see pgsql.h. Whatever needs the connection while it is
+// closed opens it by DatabaseName. SQL text and names are Windows-1252; errors raise
+// EDBEngineError with the engine's message (EPGEngineError, with the SQLSTATE, on
+// PostgreSQL).
 class TDatabase : public TComponent {
 public:
     explicit TDatabase(TComponent* owner);
@@ -47,7 +53,7 @@ public:
     void Open();
     // Closes the datasets on this database (with their events), then the connection.
     void Close();
-    bool Connected() const noexcept { return handle_ != nullptr; }
+    bool Connected() const noexcept { return handle_ != nullptr || pg_ != nullptr; }
     const std::string& DatabaseName() const noexcept { return databaseName_; }
 
     // Runs statements that return no rows; several may be separated by ';'.
@@ -64,8 +70,12 @@ public:
     int DataSetCount() const noexcept { return static_cast<int>(dataSets_.size()); }
     TDBDataSet* DataSets(int index) const;
 
-    // The connection, opened if need be.
+    // True when DatabaseName names a PostgreSQL server.
+    bool IsPostgreSQL() const noexcept;
+    // The SQLite connection, opened if need be; EDatabaseError on PostgreSQL.
     sqlite3* Handle();
+    // The PostgreSQL connection, opened if need be; EDatabaseError on SQLite.
+    std::shared_ptr<TPgConnection> PgConnection();
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -77,12 +87,14 @@ private:
     };
 
     std::unique_ptr<sqlite3, TCloser> handle_;
+    std::shared_ptr<TPgConnection> pg_;
     std::string databaseName_;
     std::vector<TDBDataSet*> dataSets_;
 };
 
 // One prepared SQL statement with bound values, for running the same statement many times
-// (bulk inserts). Parameters count from 1 ("?" or "?NNN", ":name" in order of appearance).
+// (bulk inserts). Parameters count from 1 ("?" or "?NNN", ":name" in order of appearance;
+// on PostgreSQL "?", "?NNN" or "$NNN").
 // A statement must not outlive its database's connection; if it does, it is still freed
 // safely.
 class TSQLStatement {
@@ -122,11 +134,13 @@ private:
 
     sqlite3* db_ = nullptr;
     std::unique_ptr<sqlite3_stmt, TFinalizer> stmt_;
+    std::unique_ptr<TPgStatement> pg_;  // instead of stmt_ on PostgreSQL
 };
 
-// A dataset that reads its rows from a SQLite database. The statement stays active while
-// rows remain to be read (it holds SQLite's read lock until then); rows changed meanwhile
-// may or may not show until the dataset is opened again.
+// A dataset that reads its rows from its database. The statement stays active while rows
+// remain to be read (on SQLite it holds the read lock until then; on PostgreSQL it is a
+// server-side cursor read in batches); rows changed meanwhile may or may not show until
+// the dataset is opened again.
 class TDBDataSet : public TDataSet {
 public:
     explicit TDBDataSet(TComponent* owner);
