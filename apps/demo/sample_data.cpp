@@ -46,11 +46,11 @@ void CreateTables(vcl::TDatabase& db) {
         db.ExecSQL(
             "CREATE TABLE \"KUNDEN\" ("
             " \"KDNR\" SERIAL PRIMARY KEY,"
-            " \"NAME\" VARCHAR(30), \"VORNAME\" VARCHAR(20), \"PLZ\" CHAR(5), \"ORT\" VARCHAR(24),"
+            " \"NAME\" VARCHAR(20), \"VORNAME\" VARCHAR(16), \"PLZ\" CHAR(5), \"ORT\" VARCHAR(16),"
             " \"UMSATZ\" MONEY, \"KUNDE_SEIT\" DATE, \"AKTIV\" BOOLEAN);"
             "CREATE TABLE \"AUFTRAEGE\" ("
             " \"AUFTRAGNR\" SERIAL PRIMARY KEY,"
-            " \"KDNR\" INTEGER, \"ARTIKEL\" VARCHAR(30), \"MENGE\" SMALLINT, \"BETRAG\" MONEY,"
+            " \"KDNR\" INTEGER, \"ARTIKEL\" VARCHAR(24), \"MENGE\" SMALLINT, \"BETRAG\" MONEY,"
             " \"BESTELLT\" DATE, \"LIEFERTERMIN\" DATE, \"BEZAHLT\" BOOLEAN)");
         return;
     }
