@@ -1,0 +1,29 @@
+// Everything that pulls Xlib in: whether a display can be opened, the window manager
+// hints of a form's window, and drawing (FLTK 1.3's fl_draw.H includes Xlib). Xlib's
+// macros (None, Status, Button1, DisplayWidth) collide with the class library's names,
+// so only x11.cpp includes them, and it includes no header of this project; keep the
+// declarations there and here alike.
+#pragma once
+
+class Fl_Window;
+
+namespace vcl_fltk::x11 {
+
+// The width of a text, and the height of a line, in an FLTK font (face, size).
+int TextWidth(int face, int size, const char* utf8);
+int LineHeight(int face, int size);
+// Draws one grid cell: a title as a raised button face, a data cell flat with a line at
+// its right and bottom; the text clipped to the cell, at the left or the right.
+void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
+                  int face, int size, int x, int y, int w, int h);
+
+// Whether the X server named by DISPLAY accepts a connection now.
+bool CanOpenDisplay();
+// Opens FLTK's connection to the display.
+void OpenDisplay();
+// Asks the window manager to keep the (shown) window above the others.
+void KeepAbove(Fl_Window& window);
+// Asks the window manager for a title bar without buttons and without a system menu.
+void HideBorderIcons(Fl_Window& window);
+
+}  // namespace vcl_fltk::x11
