@@ -15,6 +15,7 @@
 #include "editor_session.h"
 #include "sample_data.h"
 #include "store/settings_file.h"
+#include "window_app.h"
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
 #include "vcl/sysutils.h"
@@ -24,14 +25,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = R"(Usage: spaltwerk-demo [--root DIR] [--plain] [COMMAND]
+constexpr const char* kUsage = R"(Usage: spaltwerk-demo [--root DIR] [--gui|--text] [--plain] [COMMAND]
 
 A small customer database application built on the Spaltwerk components: customers (the
 query QKunden) and their orders (the table TAuftraege), each shown in a grid.
 
 Commands:
-  (none)                         tour the whole cycle: learn the layouts, edit them in the
-                                 field editor window, save, close the store, start again
+  (none)                         with a display (or --gui): the application's window;
+                                 otherwise (or --text) a tour of the whole cycle on the
+                                 terminal: learn the layouts, edit them in the field editor
+                                 window, save, close the store, start again
   show                           show both grids as the stored settings present them
   set DATASET FIELD ROW VALUE    change one property row of one field through the editor
                                  window and store it, e.g.
@@ -46,6 +49,8 @@ Options:
   --root DIR   keep the database and the settings below DIR (default: the database in
                $XDG_DATA_HOME/spaltwerk-demo, the settings in the drive root's
                C/WINDOWS/ZRK/KUNDEN.INI)
+  --gui        open the window (an error when no display can be opened)
+  --text       the terminal tour, even when a display is available
   --plain      no colours (the default when standard output is not a terminal)
   --color      colours even when standard output is not a terminal
   --help       this text
@@ -54,6 +59,8 @@ Options:
 struct TOptions {
     std::optional<fs::path> root;
     bool colour = vcl::ColorWanted(stdout);
+    bool gui = false;
+    bool text = false;
     std::vector<std::string> command;
 };
 
@@ -72,6 +79,8 @@ TOptions ParseArguments(int argc, char** argv) {
             options.colour = false;
         } else if (arg == "--color") {
             options.colour = true;
+        } else if (arg == "--gui" || arg == "--text") {
+            (arg == "--gui" ? options.gui : options.text) = true;
         } else if (arg.starts_with("--") && arg != "--help") {
             throw TUsageError("unknown option " + arg);
         } else {
@@ -349,7 +358,10 @@ int main(int argc, char** argv) {
             return Reset(databasePath, out);
         }
         if (!cmd.empty() && cmd[0] != "show" && cmd[0] != "set") throw TUsageError("unknown command " + cmd[0]);
+        if (options.gui && options.text) throw TUsageError("--gui and --text exclude each other");
         PrepareDatabase(databasePath);
+        if (cmd.empty() && (options.gui || (!options.text && demo::CanShowWindows())))
+            return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form) { OpenWorking(form, out); });
         if (cmd.empty()) return Tour(databasePath, out);
         if (cmd[0] == "show") {
             if (cmd.size() != 1) throw TUsageError("show takes no arguments");

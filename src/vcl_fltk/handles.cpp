@@ -394,11 +394,10 @@ public:
     TComboHandle(TFltkWidgetSet& ws, vcl::TComboBox& combo, TFormHandle& form)
         : TControlHandle(ws, combo, form), combo_(combo) {
         Fl_Group::current(nullptr);
-        group_ = new Fl_Group(0, 0, 1, 1);
+        group_ = new TStackGroup(0, 0, 1, 1);
         editable_ = new TComboWidget(0, 0, 1, 1);
         choice_ = new Fl_Choice(0, 0, 1, 1);
         group_->end();
-        group_->resizable(nullptr);
         editable_->Input().OnEdited = [this] {
             const std::string typed = editable_->Input().value();
             Deliver([this, typed] { EditedByUser(combo_, typed); });
@@ -424,15 +423,11 @@ private:
     bool IsList() const { return StyleOf(combo_) == vcl::csDropDownList; }
 
     void SyncOwn(TWidgetChange what) override {
-        if (what == TWidgetChange::Style || what == TWidgetChange::Bounds) SyncStyle();
+        if (what == TWidgetChange::Style) SyncStyle();
         if (what == TWidgetChange::Items) SyncItems();
         if (what == TWidgetChange::Text || what == TWidgetChange::Selection) SyncText();
     }
     void SyncStyle() {
-        // The group keeps its children at its own bounds.
-        for (Fl_Widget* w : {static_cast<Fl_Widget*>(editable_), static_cast<Fl_Widget*>(choice_)})
-            if (w->x() != group_->x() || w->y() != group_->y() || w->w() != group_->w() || w->h() != group_->h())
-                w->resize(group_->x(), group_->y(), group_->w(), group_->h());
         Fl_Widget* shown = IsList() ? static_cast<Fl_Widget*>(choice_) : editable_;
         Fl_Widget* hidden = IsList() ? static_cast<Fl_Widget*>(editable_) : choice_;
         if (!shown->visible()) shown->show();
@@ -470,7 +465,7 @@ private:
     void ApplyColor(Fl_Color color) override { editable_->Input().color(color); }
 
     vcl::TComboBox& combo_;
-    Fl_Group* group_;
+    TStackGroup* group_;
     TComboWidget* editable_;
     Fl_Choice* choice_;
     std::vector<std::string> items_;

@@ -41,6 +41,13 @@ int TLineInput::handle(int event) {
     return Fl_Input::handle(event);
 }
 
+// ---- TStackGroup -----------------------------------------------------------------------------
+
+void TStackGroup::resize(int x, int y, int w, int h) {
+    Fl_Widget::resize(x, y, w, h);
+    for (int i = 0; i < children(); ++i) child(i)->resize(x, y, w, h);
+}
+
 // ---- TComboWidget ---------------------------------------------------------------------------
 
 namespace {
@@ -54,7 +61,14 @@ TComboWidget::TComboWidget(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
     button_->clear_visible_focus();  // Tab goes to the input only
     button_->callback(Picked, this);
     end();
-    resizable(input_);
+    resize(x, y, w, h);
+}
+
+void TComboWidget::resize(int x, int y, int w, int h) {
+    Fl_Widget::resize(x, y, w, h);
+    const int buttonWidth = std::min(kComboButtonWidth, w);
+    input_->resize(x, y, w - buttonWidth, h);
+    button_->resize(x + w - buttonWidth, y, buttonWidth, h);
 }
 
 void TComboWidget::SetItems(const std::vector<std::string>& utf8Items) {

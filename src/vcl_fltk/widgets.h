@@ -34,6 +34,13 @@ public:
     int handle(int event) override;
 };
 
+// A group whose children all take the group's bounds; one of them is shown at a time.
+class TStackGroup : public Fl_Group {
+public:
+    TStackGroup(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {}
+    void resize(int x, int y, int w, int h) override;
+};
+
 // A combo box: an input line with a button that opens the list of items. The button takes
 // no tab stop of its own; the input does.
 class TComboWidget : public Fl_Group {
@@ -44,6 +51,8 @@ public:
     // The items, as UTF-8; menu characters are escaped here.
     void SetItems(const std::vector<std::string>& utf8Items);
     std::function<void(int index)> OnPick;  // the user picked item `index` from the list
+    // The input takes the width but the button's, the button the right end.
+    void resize(int x, int y, int w, int h) override;
 
 private:
     static void Picked(Fl_Widget* w, void* data);
