@@ -14,8 +14,6 @@
 
 namespace demo {
 
-#if SPALTWERK_WITH_FLTK
-
 namespace {
 
 const char* StatusName(spaltwerk::TFSTATUS status) {
@@ -28,107 +26,97 @@ const char* StatusName(spaltwerk::TFSTATUS status) {
     return "?";
 }
 
-// The controls the window adds to the form: the store's buttons and status, the settings
-// file's path, a line about the hot key, and a caption above each grid.
-class TMainWindow {
-public:
-    TMainWindow(TKundenForm& form, const std::filesystem::path& settings) : form_(form) {
-        form.Caption = "Spaltwerk \x96 Kunden und Auftr\xE4ge";
-        form.ClientWidth = 820;
-        form.ClientHeight = 620;
-        form.Position = vcl::poScreenCenter;
-        form.Font.Height = -13;
-        form.ShowHint = true;
-
-        int left = 8;
-        auto button = [&](const char* name, const char* caption, const char* hint, void (TMainWindow::*action)()) {
-            auto* b = new vcl::TButton(&form);
-            b->SetName(name);
-            b->Caption = caption;
-            b->Hint = hint;
-            b->SetBounds(left, 8, 80, 28);
-            b->TabOrder = 10 + left / 88;
-            b->OnClick = [this, action](vcl::TObject*) { (this->*action)(); };
-            left += 88;
-            return b;
-        };
-        button("ButtonOpen", "Open", "Einstellungsdatei lesen (Status go)", &TMainWindow::Open);
-        button("ButtonLearn", "Learn", "Layouts beim Schlie\xDF" "en der Tabellen lernen", &TMainWindow::Learn);
-        button("ButtonRun", "run", "Gespeicherte Layouts anwenden", &TMainWindow::Run);
-        button("ButtonClose", "Close", "Einstellungsdatei schreiben (Status off)", &TMainWindow::Close);
-
-        Status = Line("EditStatus", left + 8, 10, 200);
-        Line("EditSettings", 8, 42, 804)->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
-        Line("EditHotKey", 8, 62, 804)
-            ->SetText("Ctrl+Alt+Shift+F9 opens the field editor (status work). Drag a column title to move "
-                      "the column, its border to resize it.");
-        Line("EditKunden", 8, 90, 804)->SetText("Kunden (QKunden)");
-        Place(*form.GridKunden, 112, 244);
-        Line("EditAuftraege", 8, 364, 804)->SetText("Auftr\xE4ge (TAuftraege)");
-        Place(*form.GridAuftraege, 386, 226);
-        ShowStatus();
-    }
-
-    vcl::TEdit* Status;
-
-    // The store's status after each button.
-    void ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
-
-    // Closing the window closes the datasets and the store, as an application does.
-    // Returns whether the store wrote its file (it does in the learning and working status).
-    bool Shutdown() {
-        const bool writes = form_.Store->Status == spaltwerk::fsLEARN || form_.Store->Status == spaltwerk::fsWORK;
-        form_.CloseDataSets();
-        form_.Store->Close();
-        return writes;
-    }
-
-private:
-    vcl::TEdit* Line(const char* name, int left, int top, int width) {
-        auto* e = new vcl::TEdit(&form_);
-        e->SetName(name);
-        e->SetBounds(left, top, width, 20);
-        e->ReadOnly = true;
-        e->BorderStyle = vcl::bsNone;
-        e->Color = vcl::clBtnFace;
-        e->TabStop = false;
-        e->TabOrder = 100;
-        return e;
-    }
-    void Place(vcl::TDBGrid& grid, int top, int height) {
-        grid.SetBounds(8, top, 804, height);
-        grid.Font.Height = -13;
-        grid.TabOrder = grid.Top < 300 ? 0 : 1;
-    }
-
-    void Open() {
-        form_.Store->Open();
-        ShowStatus();
-    }
-    void Learn() {
-        form_.Store->Learn();
-        ShowStatus();
-    }
-    // Working: the datasets open again, so that the stored layouts apply at once.
-    void Run() {
-        form_.Store->run();
-        form_.CloseDataSets();
-        form_.OpenDataSets();
-        ShowStatus();
-    }
-    // Closing the datasets learns their layouts in the learning status; closing the store
-    // writes the file. The datasets open again to show the data.
-    void Close() {
-        form_.CloseDataSets();
-        form_.Store->Close();
-        form_.OpenDataSets();
-        ShowStatus();
-    }
-
-    TKundenForm& form_;
-};
-
 }  // namespace
+
+TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& settings) : form_(form) {
+    form.Caption = "Spaltwerk \x96 Kunden und Auftr\xE4ge";
+    form.ClientWidth = 820;
+    form.ClientHeight = 620;
+    form.Position = vcl::poScreenCenter;
+    form.Font.Height = -13;
+    form.ShowHint = true;
+
+    ButtonOpen = Button("ButtonOpen", "Open", "Einstellungsdatei lesen (Status go)", 0, &TMainWindow::Open);
+    ButtonLearn = Button("ButtonLearn", "Learn", "Layouts beim Schlie\xDF" "en der Tabellen lernen", 1,
+                         &TMainWindow::Learn);
+    ButtonRun = Button("ButtonRun", "run", "Gespeicherte Layouts anwenden", 2, &TMainWindow::Run);
+    ButtonClose = Button("ButtonClose", "Close", "Einstellungsdatei schreiben (Status off)", 3, &TMainWindow::Close);
+
+    Status = Line("EditStatus", 360, 12, 200);
+    Line("EditSettings", 8, 42, 804)->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
+    Line("EditHotKey", 8, 62, 804)
+        ->SetText("Ctrl+Alt+Shift+F9 opens the field editor (status work). Drag a column title to move "
+                  "the column, its border to resize it.");
+    Line("EditKunden", 8, 90, 804)->SetText("Kunden (QKunden)");
+    Place(*form.GridKunden, 112, 244, 0);
+    Line("EditAuftraege", 8, 364, 804)->SetText("Auftr\xE4ge (TAuftraege)");
+    Place(*form.GridAuftraege, 386, 226, 1);
+    ShowStatus();
+}
+
+void TMainWindow::ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
+
+bool TMainWindow::Shutdown() {
+    const bool writes = form_.Store->Status == spaltwerk::fsLEARN || form_.Store->Status == spaltwerk::fsWORK;
+    form_.CloseDataSets();
+    form_.Store->Close();
+    return writes;
+}
+
+vcl::TButton* TMainWindow::Button(const char* name, const char* caption, const char* hint, int slot,
+                                  void (TMainWindow::*action)()) {
+    auto* b = new vcl::TButton(&form_);
+    b->SetName(name);
+    b->Caption = caption;
+    b->Hint = hint;
+    b->SetBounds(8 + slot * 88, 8, 80, 28);
+    b->TabOrder = 10 + slot;
+    b->OnClick = [this, action](vcl::TObject*) { (this->*action)(); };
+    return b;
+}
+
+vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width) {
+    auto* e = new vcl::TEdit(&form_);
+    e->SetName(name);
+    e->SetBounds(left, top, width, 20);
+    e->ReadOnly = true;
+    e->BorderStyle = vcl::bsNone;
+    e->Color = vcl::clBtnFace;
+    e->TabStop = false;
+    e->TabOrder = 100;
+    return e;
+}
+
+void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder) {
+    grid.SetBounds(8, top, 804, height);
+    grid.Font.Height = -13;
+    grid.TabOrder = tabOrder;
+}
+
+void TMainWindow::Open() {
+    form_.Store->Open();
+    ShowStatus();
+}
+
+void TMainWindow::Learn() {
+    form_.Store->Learn();
+    ShowStatus();
+}
+
+void TMainWindow::Run() {
+    form_.Store->run();
+    form_.CloseDataSets();
+    form_.OpenDataSets();
+    ShowStatus();
+}
+
+void TMainWindow::Close() {
+    form_.CloseDataSets();
+    form_.Store->Close();
+    form_.OpenDataSets();
+    ShowStatus();
+}
+#if SPALTWERK_WITH_FLTK
 
 bool WindowsBuilt() { return true; }
 

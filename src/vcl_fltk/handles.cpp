@@ -613,6 +613,7 @@ public:
     TBevelHandle(TFltkWidgetSet& ws, vcl::TBevel& bevel, TFormHandle& form)
         : TControlHandle(ws, bevel, form), bevel_(bevel) {
         box_ = new Fl_Box(0, 0, 1, 1);
+        box_->clear_visible_focus();
         Adopt(box_);
     }
 

@@ -1,6 +1,7 @@
 #include "vcl_fltk/widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 
 #include <algorithm>
 
@@ -101,7 +102,20 @@ void TSelectBrowser::SetSelection(const std::vector<bool>& marks, int current) {
         if ((selected(i + 1) != 0) != on) select(i + 1, on ? 1 : 0);
     }
     current_ = current;
-    if (current >= 0 && current < size()) display(current + 1);
+    if (current >= 0 && current < size() && !displayed(current + 1)) middleline(current + 1);
+}
+
+int TSelectBrowser::ItemMiddle(int index) {
+    int first = -1, last = -1, bx = 0, by = 0, bw = 0, bh = 0;
+    bbox(bx, by, bw, bh);  // the part that shows items
+    for (int y = by; y < by + bh; ++y) {
+        void* item = find_item(y);
+        if (item != nullptr && lineno(item) - 1 == index) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    }
+    return first < 0 ? -1 : (first + last) / 2;
 }
 
 int TSelectBrowser::handle(int event) {
@@ -185,8 +199,11 @@ int TGridTable::handle(int event) {
             }
             if (context == CONTEXT_COL_HEADER && (flag == RESIZE_COL_LEFT || flag == RESIZE_COL_RIGHT)) {
                 resizeCol_ = flag == RESIZE_COL_LEFT ? col - 1 : col;
-                resizeStart_ = resizeCol_ >= 0 ? col_width(resizeCol_) : 0;
-                break;  // Fl_Table drags the border
+                if (resizeCol_ < 0) return 1;
+                resizeStart_ = col_width(resizeCol_);
+                resizeFromX_ = Fl::event_x();
+                if (window() != nullptr) window()->cursor(FL_CURSOR_WE);
+                return 1;
             }
             if (context == CONTEXT_CELL) {
                 take_focus();
@@ -198,6 +215,10 @@ int TGridTable::handle(int event) {
         }
         case FL_DRAG:
             if (dragCol_ >= 0) return 1;
+            if (resizeCol_ >= 0) {
+                col_width(resizeCol_, std::max(col_resize_min(), resizeStart_ + Fl::event_x() - resizeFromX_));
+                return 1;
+            }
             break;
         case FL_RELEASE: {
             if (dragCol_ >= 0) {
@@ -211,10 +232,10 @@ int TGridTable::handle(int event) {
             if (resizeCol_ >= 0) {
                 const int resized = resizeCol_;
                 resizeCol_ = -1;
-                const int used = Fl_Table_Row::handle(event);
+                if (window() != nullptr) window()->cursor(FL_CURSOR_DEFAULT);
                 if (resized < cols() && col_width(resized) != resizeStart_ && source_ != nullptr)
                     source_->ColumnResized(resized, col_width(resized));
-                return used;
+                return 1;
             }
             break;
         }

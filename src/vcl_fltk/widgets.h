@@ -70,6 +70,8 @@ public:
     void SetItems(const std::vector<std::string>& utf8Items);
     void SetSelection(const std::vector<bool>& marks, int current);
     int Current() const { return current_; }
+    // The window y of the middle of item `index` when it is on screen, else -1.
+    int ItemMiddle(int index);
     int handle(int event) override;
 
 private:
@@ -126,6 +128,7 @@ private:
     int dragCol_ = -1;       // a title being dragged to another column
     int resizeCol_ = -1;     // a column whose border is being dragged
     int resizeStart_ = 0;    // its width when the drag began
+    int resizeFromX_ = 0;    // where the drag began
 };
 
 }  // namespace vcl_fltk

@@ -15,6 +15,7 @@ void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bo
                   int face, int size, int x, int y, int w, int h);
 bool CanOpenDisplay();
 void OpenDisplay();
+unsigned long WindowId(const Fl_Window& window);
 void KeepAbove(Fl_Window& window);
 void HideBorderIcons(Fl_Window& window);
 
@@ -57,6 +58,8 @@ bool CanOpenDisplay() {
 }
 
 void OpenDisplay() { fl_open_display(); }
+
+unsigned long WindowId(const Fl_Window& window) { return fl_xid(&window); }
 
 void KeepAbove(Fl_Window& window) {
     const Window xid = fl_xid(&window);

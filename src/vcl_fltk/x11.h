@@ -21,6 +21,8 @@ void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bo
 bool CanOpenDisplay();
 // Opens FLTK's connection to the display.
 void OpenDisplay();
+// The X id of a shown window (0 before it is shown).
+unsigned long WindowId(const Fl_Window& window);
 // Asks the window manager to keep the (shown) window above the others.
 void KeepAbove(Fl_Window& window);
 // Asks the window manager for a title bar without buttons and without a system menu.

@@ -1,0 +1,66 @@
+// Xlib only: no header of the project is included here (see x_probe.h).
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace x_probe {
+
+long PixelAt(int x, int y);
+bool RequestClose(unsigned long window);
+bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+
+long PixelAt(int x, int y) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return -1;
+    long colour = -1;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        // A TrueColor screen: the masks say where red, green and blue lie.
+        auto channel = [pixel](unsigned long mask) {
+            if (mask == 0) return 0UL;
+            unsigned long value = pixel & mask;
+            while ((mask & 1UL) == 0) {
+                mask >>= 1;
+                value >>= 1;
+            }
+            return value * 255UL / mask;
+        };
+        colour = static_cast<long>((channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+                                   channel(image->blue_mask));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return colour;
+}
+
+bool RequestClose(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+    return true;
+}
+
+bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    const bool known = XGetWindowAttributes(display, window, &attributes) != 0 &&
+                       XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0;
+    width = attributes.width;
+    height = attributes.height;
+    XCloseDisplay(display);
+    return known;
+}
+
+}  // namespace x_probe
