@@ -29,12 +29,14 @@ const char* StatusName(spaltwerk::TFSTATUS status) {
 }  // namespace
 
 TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& settings) : form_(form) {
-    form.Caption = "Spaltwerk \x96 Kunden und Auftr\xE4ge";
-    form.ClientWidth = 820;
-    form.ClientHeight = 620;
-    form.Position = vcl::poScreenCenter;
-    form.Font.Height = -13;
-    form.ShowHint = true;
+    form.SetCaption("Spaltwerk \x96 Kunden und Auftr\xE4ge");
+    form.SetClientWidth(820);
+    form.SetClientHeight(620);
+    form.SetPosition(vcl::poScreenCenter);
+    vcl::TFont font = form.Font();
+    font.Height = -13;
+    form.SetFont(font);
+    form.SetShowHint(true);
 
     ButtonOpen = Button("ButtonOpen", "Open", "Einstellungsdatei lesen (Status go)", 0, &TMainWindow::Open);
     ButtonLearn = Button("ButtonLearn", "Learn", "Layouts beim Schlie\xDF" "en der Tabellen lernen", 1,
@@ -67,10 +69,10 @@ vcl::TButton* TMainWindow::Button(const char* name, const char* caption, const c
                                   void (TMainWindow::*action)()) {
     auto* b = new vcl::TButton(&form_);
     b->SetName(name);
-    b->Caption = caption;
-    b->Hint = hint;
+    b->SetCaption(caption);
+    b->SetHint(hint);
     b->SetBounds(8 + slot * 88, 8, 80, 28);
-    b->TabOrder = 10 + slot;
+    b->SetTabOrder(10 + slot);
     b->OnClick = [this, action](vcl::TObject*) { (this->*action)(); };
     return b;
 }
@@ -79,18 +81,20 @@ vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width) {
     auto* e = new vcl::TEdit(&form_);
     e->SetName(name);
     e->SetBounds(left, top, width, 20);
-    e->ReadOnly = true;
-    e->BorderStyle = vcl::bsNone;
-    e->Color = vcl::clBtnFace;
-    e->TabStop = false;
-    e->TabOrder = 100;
+    e->SetReadOnly(true);
+    e->SetBorderStyle(vcl::bsNone);
+    e->SetColor(vcl::clBtnFace);
+    e->SetTabStop(false);
+    e->SetTabOrder(100);
     return e;
 }
 
 void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder) {
     grid.SetBounds(8, top, 804, height);
-    grid.Font.Height = -13;
-    grid.TabOrder = tabOrder;
+    vcl::TFont font = grid.Font();
+    font.Height = -13;
+    grid.SetFont(font);
+    grid.SetTabOrder(tabOrder);
 }
 
 void TMainWindow::Open() {

@@ -35,24 +35,24 @@ struct TBounds {
     int Left, Top, Width, Height;
     friend bool operator==(const TBounds&, const TBounds&) = default;
 };
-TBounds BoundsOf(const vcl::TControl& c) { return {c.Left, c.Top, c.Width, c.Height}; }
-bool VisibleOf(const vcl::TControl& c) { return c.Visible; }
-bool EnabledOf(const vcl::TControl& c) { return c.Enabled; }
-const std::string& HintOf(const vcl::TControl& c) { return c.Hint; }
-vcl::TColor ColorOf(const vcl::TControl& c) { return c.Color; }
-bool ReadOnlyOf(const vcl::TEdit& e) { return e.ReadOnly; }
-vcl::TBorderStyle BorderOf(const vcl::TEdit& e) { return e.BorderStyle; }
-bool Ctl3DOf(const vcl::TWinControl& c) { return c.Ctl3D; }
-vcl::TComboBoxStyle StyleOf(const vcl::TComboBox& c) { return c.Style; }
-const std::string& CaptionOf(const vcl::TButton& b) { return b.Caption; }
-const std::string& CaptionOf(const vcl::TForm& f) { return f.Caption; }
-TBounds ClientOf(const vcl::TForm& f) { return {f.Left, f.Top, f.ClientWidth, f.ClientHeight}; }
-vcl::TFormBorderStyle BorderOf(const vcl::TForm& f) { return f.BorderStyle; }
-vcl::TBorderIcons IconsOf(const vcl::TForm& f) { return f.BorderIcons; }
-bool StaysOnTop(const vcl::TForm& f) { return f.FormStyle == vcl::fsStayOnTop; }
-vcl::TPosition PositionOf(const vcl::TForm& f) { return f.Position; }
-const vcl::TFont& FontOf(const vcl::TForm& f) { return f.Font; }
-bool ShowHintOf(const vcl::TForm& f) { return f.ShowHint; }
+TBounds BoundsOf(const vcl::TControl& c) { return {c.Left(), c.Top(), c.Width(), c.Height()}; }
+bool VisibleOf(const vcl::TControl& c) { return c.Visible(); }
+bool EnabledOf(const vcl::TControl& c) { return c.Enabled(); }
+const std::string& HintOf(const vcl::TControl& c) { return c.Hint(); }
+vcl::TColor ColorOf(const vcl::TControl& c) { return c.Color(); }
+bool ReadOnlyOf(const vcl::TEdit& e) { return e.ReadOnly(); }
+vcl::TBorderStyle BorderOf(const vcl::TEdit& e) { return e.BorderStyle(); }
+bool Ctl3DOf(const vcl::TWinControl& c) { return c.Ctl3D(); }
+vcl::TComboBoxStyle StyleOf(const vcl::TComboBox& c) { return c.Style(); }
+const std::string& CaptionOf(const vcl::TButton& b) { return b.Caption(); }
+const std::string& CaptionOf(const vcl::TForm& f) { return f.Caption(); }
+TBounds ClientOf(const vcl::TForm& f) { return {f.Left(), f.Top(), f.ClientWidth(), f.ClientHeight()}; }
+vcl::TFormBorderStyle BorderOf(const vcl::TForm& f) { return f.BorderStyle(); }
+vcl::TBorderIcons IconsOf(const vcl::TForm& f) { return f.BorderIcons(); }
+bool StaysOnTop(const vcl::TForm& f) { return f.FormStyle() == vcl::fsStayOnTop; }
+vcl::TPosition PositionOf(const vcl::TForm& f) { return f.Position(); }
+const vcl::TFont& FontOf(const vcl::TForm& f) { return f.Font(); }
+bool ShowHintOf(const vcl::TForm& f) { return f.ShowHint(); }
 
 // ---- Colours and fonts -------------------------------------------------------------------------
 
@@ -350,8 +350,7 @@ std::vector<std::string> ItemsOf(const vcl::TStrings& items) {
 // A user's edit of a text control: the widget's text enters the model as one change.
 // Characters that Windows-1252 lacks become '?', and the widget shows what the model kept.
 void EditedByUser(vcl::TTextControl& control, const std::string& utf8) {
-    if (!control.AcceptsTyping()) return;
-    control.SetText(FromWindow(utf8));
+    vcl::User::EditText(control, FromWindow(utf8));
 }
 
 class TEditHandle final : public TControlHandle {
@@ -565,7 +564,7 @@ private:
     void SyncOwn(TWidgetChange what) override {
         if (what == TWidgetChange::Style) SyncGlyph();
         if (what == TWidgetChange::Text) {
-            const std::string label = LabelText(ToWindow(button_.Caption));
+            const std::string label = LabelText(ToWindow(button_.Caption()));
             if (label != label_) {
                 label_ = label;
                 widget_button_->copy_label(label_.c_str());
@@ -573,7 +572,7 @@ private:
         }
     }
     void SyncGlyph() {
-        const vcl::TBitmap& glyph = button_.Glyph;
+        const vcl::TBitmap& glyph = button_.Glyph();
         if (glyph.Width == glyphWidth_ && glyph.Height == glyphHeight_ && glyph.Pixels == glyphPixels_ &&
             glyph.Palette == glyphPalette_)
             return;
@@ -620,10 +619,10 @@ public:
 private:
     void SyncOwn(TWidgetChange what) override {
         if (what != TWidgetChange::Style) return;
-        const bool lowered = bevel_.Style == vcl::bsLowered;
+        const bool lowered = bevel_.Style() == vcl::bsLowered;
         Fl_Boxtype box = lowered ? FL_THIN_DOWN_FRAME : FL_THIN_UP_FRAME;
-        if (bevel_.Shape == vcl::bsFrame) box = lowered ? FL_ENGRAVED_FRAME : FL_EMBOSSED_FRAME;
-        if (bevel_.Shape == vcl::bsSpacer) box = FL_NO_BOX;
+        if (bevel_.Shape() == vcl::bsFrame) box = lowered ? FL_ENGRAVED_FRAME : FL_EMBOSSED_FRAME;
+        if (bevel_.Shape() == vcl::bsSpacer) box = FL_NO_BOX;
         if (box_->box() != box) {
             box_->box(box);
             box_->redraw();
@@ -685,7 +684,7 @@ private:
 
     TLayout CurrentLayout() {
         TLayout layout;
-        layout.Font = ToFlFont(grid_.Font);
+        layout.Font = ToFlFont(grid_.Font());
         vcl::TDataSet* ds = grid_.DataSet();
         if (ds == nullptr || !ds->Active()) return layout;
         const int charWidth = CharWidth(layout.Font);
@@ -746,7 +745,7 @@ private:
 
     TGridCell Title(int col) override {
         const vcl::TCanvasCell* cell = grid_.Canvas().Cell(col, 0);
-        TGridCell out = FromCanvas(cell, grid_.FixedColor);
+        TGridCell out = FromCanvas(cell, grid_.FixedColor());
         if (cell == nullptr && col < static_cast<int>(layout_.Fields.size()))
             out.Text = ToWindow(layout_.Fields[static_cast<std::size_t>(col)]->DisplayLabel());
         out.RightAligned = false;

@@ -217,9 +217,9 @@ TEST_F(WindowTest, HotKeyOpensTheEditorWindowCentredWithEveryControlAtItsPixelBo
     for (int i = 0; i < editor.ControlCount(); ++i) {
         const vcl::TControl& c = *editor.Controls(i);
         const Fl_Widget& w = WidgetOf(c);
-        EXPECT_EQ(std::vector<int>({w.x(), w.y(), w.w(), w.h()}), std::vector<int>({c.Left, c.Top, c.Width, c.Height}))
+        EXPECT_EQ(std::vector<int>({w.x(), w.y(), w.w(), w.h()}), std::vector<int>({c.Left(), c.Top(), c.Width(), c.Height()}))
             << c.Name();
-        EXPECT_EQ(w.active() != 0, c.Enabled) << c.Name();
+        EXPECT_EQ(w.active() != 0, c.Enabled()) << c.Name();
     }
     // The focus chain is the model's tab order: Tab from the Index row visits the rows in turn.
     ClickAt(WidgetOf(*editor.Edit2), 8, 12);
