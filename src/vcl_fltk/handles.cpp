@@ -744,7 +744,7 @@ private:
     }
 
     TGridCell Title(int col) override {
-        const vcl::TCanvasCell* cell = grid_.Canvas().Cell(col, 0);
+        const vcl::TCanvasCell* cell = grid_.PaintedCell(col, 0);
         TGridCell out = FromCanvas(cell, grid_.FixedColor());
         if (cell == nullptr && col < static_cast<int>(layout_.Fields.size()))
             out.Text = ToWindow(layout_.Fields[static_cast<std::size_t>(col)]->DisplayLabel());
@@ -753,7 +753,7 @@ private:
     }
 
     TGridCell Cell(int row, int col) override {
-        TGridCell out = FromCanvas(grid_.Canvas().Cell(col, row - pageTop_ + 1), ColorOf(grid_));
+        TGridCell out = FromCanvas(grid_.PaintedCell(col, row - pageTop_ + 1), ColorOf(grid_));
         if (col < static_cast<int>(layout_.Fields.size()))
             out.RightAligned = layout_.Fields[static_cast<std::size_t>(col)]->Alignment() == vcl::taRightJustify;
         return out;

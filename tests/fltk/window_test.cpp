@@ -249,7 +249,7 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     vcl::TField& name = *form_->QKunden->FieldByName("NAME");
     const int col = ColumnOf(*form_->GridKunden, "NAME");
     ASSERT_TRUE(Wait([&] {
-        const vcl::TCanvasCell* title = form_->GridKunden->Canvas().Cell(col, 0);
+        const vcl::TCanvasCell* title = form_->GridKunden->PaintedCell(col, 0);
         return name.DisplayLabel() == "Kundenname" && title != nullptr && title->Text == "Kundenname";
     })) << name.DisplayLabel();
     EXPECT_EQ(changes, 10);  // one per key, none echoed back from the widget
