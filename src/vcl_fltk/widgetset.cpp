@@ -24,7 +24,7 @@ TFltkWidgetSet* TFltkWidgetSet::current_ = nullptr;
 
 bool DisplayAvailable() {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0' && x11::CanOpenDisplay();
+    return display != nullptr && *display != '\0' && x11::OpenDisplay();
 }
 
 namespace {
@@ -136,7 +136,6 @@ private:
 TFltkWidgetSet::TFltkWidgetSet() {
     if (current_ != nullptr) throw std::logic_error("one FLTK widget set at a time");
     if (!DisplayAvailable()) throw EDisplayError("No X display can be opened (is DISPLAY set?)");
-    x11::OpenDisplay();
     Fl::scheme("gtk+");
     Fl::event_dispatch(Dispatch);
     Fl::add_check(RefreshAfterEvents, this);

@@ -24,7 +24,8 @@ class EDisplayError : public vcl::Exception {
     using vcl::Exception::Exception;
 };
 
-// Whether an X display is named and accepts a connection.
+// Whether an X display is named and accepts a connection; the connection is kept for the
+// windows to come.
 bool DisplayAvailable();
 
 class TFltkWidgetSet final : public vcl::TWidgetSet {

@@ -13,8 +13,7 @@ int TextWidth(int face, int size, const char* utf8);
 int LineHeight(int face, int size);
 void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
                   int face, int size, int x, int y, int w, int h);
-bool CanOpenDisplay();
-void OpenDisplay();
+bool OpenDisplay();
 unsigned long WindowId(const Fl_Window& window);
 void KeepAbove(Fl_Window& window);
 void HideBorderIcons(Fl_Window& window);
@@ -50,14 +49,13 @@ void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bo
     fl_pop_clip();
 }
 
-bool CanOpenDisplay() {
-    Display* display = XOpenDisplay(nullptr);
+bool OpenDisplay() {
+    if (fl_display != nullptr) return true;
+    Display* display = XOpenDisplay(nullptr);  // FLTK's own opening would end the program
     if (display == nullptr) return false;
-    XCloseDisplay(display);
+    fl_open_display(display);
     return true;
 }
-
-void OpenDisplay() { fl_open_display(); }
 
 unsigned long WindowId(const Fl_Window& window) { return fl_xid(&window); }
 

@@ -17,10 +17,10 @@ int LineHeight(int face, int size);
 void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
                   int face, int size, int x, int y, int w, int h);
 
-// Whether the X server named by DISPLAY accepts a connection now.
-bool CanOpenDisplay();
-// Opens FLTK's connection to the display.
-void OpenDisplay();
+// Opens FLTK's connection to the display named by DISPLAY, once; false when the server
+// does not accept it. The connection stays open: an X server with no client left resets
+// and refuses connections meanwhile, so a probe that closed its connection would race.
+bool OpenDisplay();
 // The X id of a shown window (0 before it is shown).
 unsigned long WindowId(const Fl_Window& window);
 // Asks the window manager to keep the (shown) window above the others.

@@ -80,7 +80,7 @@ protected:
     void SetUp() override {
         vcl::SetDriveRoot(root_.Root() / "drives");  // as spaltwerk-demo --root does
         widgets_ = std::make_unique<TFltkWidgetSet>();
-        vcl::SetShowMessageHook([this](const std::string& m) { messages_.push_back(m); });
+        realMessages_ = vcl::SetShowMessageHook([this](const std::string& m) { messages_.push_back(m); });
         {
             vcl::TDatabase database(nullptr, DatabasePath().string());
             demo::CreateSampleData(database);
@@ -197,7 +197,17 @@ protected:
     demo::TKundenForm* form_ = nullptr;  // owned by app_
     std::unique_ptr<demo::TMainWindow> main_;
     std::vector<std::string> messages_;
+    vcl::TShowMessageHook realMessages_;  // the widget set's message box
 };
+
+// A user who waits for a window with this title to appear, points at it and presses a key:
+// started before the action that opens the window, which then runs its own modal loop.
+pid_t AnswerWindow(const std::string& title, const std::string& key) {
+    // The key goes through XTEST to the window under the pointer, as a real key stroke.
+    const std::string script = "timeout 30 xdotool search --sync --onlyvisible --name '" + title +
+                               "' mousemove --sync --window %1 20 20 && xdotool key " + key;
+    return Spawn({"sh", "-c", script});
+}
 
 TEST_F(WindowTest, HotKeyOpensTheEditorWindowCentredWithEveryControlAtItsPixelBounds) {
     spaltwerk::TMainSpaltwerkEdtior& editor = PressHotKey();
@@ -345,6 +355,58 @@ TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInT
     std::getline(lines, title);
     std::getline(lines, header);
     EXPECT_EQ(header.substr(0, header.find('|')), "VORNAME" + std::string(learntWidth - 7, ' ')) << header;
+}
+
+TEST_F(WindowTest, TextCrossesAsUtf8AndWhatWindows1252LacksBecomesAQuestionMark) {
+    spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
+    ClickField(editor, "UMSATZ");
+    ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "UMSATZ"; }));
+    // A keyboard with the euro sign (in Windows-1252) and the arrow (not in it).
+    ASSERT_TRUE(x_probe::BindKeysym("EuroSign"));
+    ASSERT_TRUE(x_probe::BindKeysym("rightarrow"));
+    TypeInto(*editor.Edit4, "Preis ");
+    Keys("EuroSign");
+    Keys("space");
+    Keys("rightarrow");
+    vcl::TField& field = *form_->QKunden->FieldByName("UMSATZ");
+    auto& input = dynamic_cast<Fl_Input&>(WidgetOf(*editor.Edit4));
+    ASSERT_TRUE(Wait([&] { return field.DisplayLabel() == "Preis \x80 ?"; })) << field.DisplayLabel();
+    EXPECT_TRUE(Wait([&] { return std::string(input.value()) == "Preis \u20AC ?"; })) << input.value();
+}
+
+TEST_F(WindowTest, TheColourButtonRunsAModalColourChooser) {
+    spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
+    ClickField(editor, "UMSATZ");
+    ASSERT_TRUE(Wait([&] { return editor.Edit12->Text() == "-1"; }));
+
+    // Escape cancels: nothing changes.
+    pid_t user = AnswerWindow("^Farbe$", "Escape");
+    Click(*editor.SpeedButton1);
+    EXPECT_EQ(WaitForExit(user, [] { Fl::wait(0.01); }), 0) << "no colour chooser appeared";
+    EXPECT_EQ(editor.Edit12->Text(), "-1");
+
+    // Return confirms the colour the dialog opened with (black, the dialog's first colour).
+    user = AnswerWindow("^Farbe$", "Return");
+    Click(*editor.SpeedButton1);
+    EXPECT_EQ(WaitForExit(user, [] { Fl::wait(0.01); }), 0) << "no colour chooser appeared";
+    ASSERT_TRUE(Wait([&] { return editor.Edit12->Text() == "0"; })) << editor.Edit12->Text();
+    EXPECT_EQ(editor.WorkRecord("UMSATZ")->Color, 0);
+}
+
+TEST_F(WindowTest, AnErrorRaisedByAHandlerIsShownInAModalMessageBox) {
+    vcl::SetShowMessageHook(realMessages_);
+    spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
+    ClickField(editor, "NAME");
+    ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "NAME"; }));
+    const int width = form_->QKunden->FieldByName("NAME")->DisplayWidth();
+
+    const pid_t user = AnswerWindow("^Spaltwerk$", "Return");  // the message box's title
+    ClickAt(WidgetOf(*editor.Edit14), 8, 12);
+    Keys("End");
+    Keys("x");  // the Length row does not take "30x": StrToInt raises
+    EXPECT_EQ(WaitForExit(user, [] { Fl::wait(0.01); }), 0) << "no message box appeared";
+    EXPECT_EQ(form_->QKunden->FieldByName("NAME")->DisplayWidth(), width);
+    EXPECT_TRUE(editor.Visible());
 }
 
 // The program itself, started as a user starts it: --gui shows the window, the hot key from

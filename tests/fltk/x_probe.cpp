@@ -8,6 +8,7 @@ namespace x_probe {
 long PixelAt(int x, int y);
 bool RequestClose(unsigned long window);
 bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+bool BindKeysym(const char* name);
 
 long PixelAt(int x, int y) {
     Display* display = XOpenDisplay(nullptr);
@@ -61,6 +62,37 @@ bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& heigh
     height = attributes.height;
     XCloseDisplay(display);
     return known;
+}
+
+bool BindKeysym(const char* name) {
+    const KeySym keysym = XStringToKeysym(name);
+    if (keysym == NoSymbol) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    int low = 0, high = 0, perCode = 0;
+    XDisplayKeycodes(display, &low, &high);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perCode);
+    bool bound = false;
+    for (int code = high; code >= low && !bound; --code) {
+        bool spare = true;
+        for (int i = 0; i < perCode; ++i)
+            if (map[(code - low) * perCode + i] == keysym) {
+                bound = true;  // already on the keyboard
+                break;
+            } else if (map[(code - low) * perCode + i] != NoSymbol) {
+                spare = false;
+            }
+        if (bound) break;
+        if (spare) {
+            KeySym both[2] = {keysym, keysym};
+            XChangeKeyboardMapping(display, code, 2, both, 1);
+            bound = true;
+        }
+    }
+    XFree(map);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return bound;
 }
 
 }  // namespace x_probe

@@ -12,5 +12,9 @@ long PixelAt(int x, int y);
 bool RequestClose(unsigned long window);
 // The size and screen position of a window as the X server has it; false when unknown.
 bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+// Gives the keysym (by name, e.g. "EuroSign") a key of its own on the keyboard, as a
+// keyboard layout that has it would; xdotool then presses that key. False when no spare
+// key is left.
+bool BindKeysym(const char* name);
 
 }  // namespace x_probe
