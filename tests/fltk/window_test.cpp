@@ -306,6 +306,11 @@ TEST_F(WindowTest, SaveRepaintsTheGridInTheRulesColour) {
     ASSERT_TRUE(Wait([&] { return CellColour(*form_->GridKunden, 2, col) == red; }))
         << std::hex << CellColour(*form_->GridKunden, 2, col);
     EXPECT_EQ(CellColour(*form_->GridKunden, 0, col), white);
+
+    // "Close" hides the window.
+    Click(*editor.Button2);
+    const Fl_Window& window = *widgets_->WindowOf(editor);
+    EXPECT_TRUE(Wait([&] { return !editor.Visible() && !window.visible(); }));
 }
 
 TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInTheNextRun) {
