@@ -607,12 +607,14 @@ private:
     std::unique_ptr<Fl_RGB_Image> image_;
 };
 
+// DrawBevel numbers the shapes as the class library does.
+static_assert(vcl::bsBox == 0 && vcl::bsFrame == 1 && vcl::bsTopLine == 2 && vcl::bsRightLine == 5 && vcl::bsSpacer == 6);
+
 class TBevelHandle final : public TControlHandle {
 public:
     TBevelHandle(TFltkWidgetSet& ws, vcl::TBevel& bevel, TFormHandle& form)
         : TControlHandle(ws, bevel, form), bevel_(bevel) {
-        box_ = new Fl_Box(0, 0, 1, 1);
-        box_->clear_visible_focus();
+        box_ = new TBevelBox(0, 0, 1, 1);
         Adopt(box_);
     }
 
@@ -620,18 +622,16 @@ private:
     void SyncOwn(TWidgetChange what) override {
         if (what != TWidgetChange::Style) return;
         const bool lowered = bevel_.Style() == vcl::bsLowered;
-        Fl_Boxtype box = lowered ? FL_THIN_DOWN_FRAME : FL_THIN_UP_FRAME;
-        if (bevel_.Shape() == vcl::bsFrame) box = lowered ? FL_ENGRAVED_FRAME : FL_EMBOSSED_FRAME;
-        if (bevel_.Shape() == vcl::bsSpacer) box = FL_NO_BOX;
-        if (box_->box() != box) {
-            box_->box(box);
-            box_->redraw();
-        }
+        const int shape = static_cast<int>(bevel_.Shape());
+        if (box_->Shape == shape && box_->Lowered == lowered) return;
+        box_->Shape = shape;
+        box_->Lowered = lowered;
+        if (Fl_Widget* window = box_->window()) window->redraw();  // a frame has no surface of its own
     }
     void ApplyColor(Fl_Color) override {}  // a frame has no surface of its own
 
     vcl::TBevel& bevel_;
-    Fl_Box* box_;
+    TBevelBox* box_;
 };
 
 // The data grid: a scrollable table whose every page is painted by the model (the grid's

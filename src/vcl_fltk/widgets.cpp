@@ -42,6 +42,10 @@ int TLineInput::handle(int event) {
     return Fl_Input::handle(event);
 }
 
+// ---- TBevelBox -------------------------------------------------------------------------------
+
+void TBevelBox::draw() { x11::DrawBevel(Shape, Lowered, x(), y(), w(), h()); }
+
 // ---- TStackGroup -----------------------------------------------------------------------------
 
 void TStackGroup::resize(int x, int y, int w, int h) {

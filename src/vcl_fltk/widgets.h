@@ -34,6 +34,18 @@ public:
     int handle(int event) override;
 };
 
+// A bevel: a frame or a line, drawn lowered or raised; it takes no input.
+class TBevelBox : public Fl_Widget {
+public:
+    TBevelBox(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) { clear_visible_focus(); }
+    int Shape = 0;  // as the class library's TBevelShape
+    bool Lowered = true;
+    int handle(int) override { return 0; }
+
+protected:
+    void draw() override;
+};
+
 // A group whose children all take the group's bounds; one of them is shown at a time.
 class TStackGroup : public Fl_Group {
 public:

@@ -14,6 +14,7 @@ int LineHeight(int face, int size);
 void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
                   int face, int size, int x, int y, int w, int h);
 bool OpenDisplay();
+void DrawBevel(int shape, bool lowered, int x, int y, int w, int h);
 unsigned long WindowId(const Fl_Window& window);
 void KeepAbove(Fl_Window& window);
 void HideBorderIcons(Fl_Window& window);
@@ -47,6 +48,31 @@ void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bo
         fl_yxline(x + w - 1, y, y + h - 1);
     }
     fl_pop_clip();
+}
+
+void DrawBevel(int shape, bool lowered, int x, int y, int w, int h) {
+    const Fl_Color first = lowered ? FL_DARK3 : FL_LIGHT3, second = lowered ? FL_LIGHT3 : FL_DARK3;
+    switch (shape) {
+        case 0: fl_draw_box(lowered ? FL_THIN_DOWN_FRAME : FL_THIN_UP_FRAME, x, y, w, h, FL_BACKGROUND_COLOR); break;
+        case 1: fl_draw_box(lowered ? FL_ENGRAVED_FRAME : FL_EMBOSSED_FRAME, x, y, w, h, FL_BACKGROUND_COLOR); break;
+        case 2: case 3: {  // a horizontal line of two pixels
+            const int top = shape == 2 ? y : y + h - 2;
+            fl_color(first);
+            fl_xyline(x, top, x + w - 1);
+            fl_color(second);
+            fl_xyline(x, top + 1, x + w - 1);
+            break;
+        }
+        case 4: case 5: {
+            const int left = shape == 4 ? x : x + w - 2;
+            fl_color(first);
+            fl_yxline(left, y, y + h - 1);
+            fl_color(second);
+            fl_yxline(left + 1, y, y + h - 1);
+            break;
+        }
+        default: break;
+    }
 }
 
 bool OpenDisplay() {

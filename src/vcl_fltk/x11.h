@@ -21,6 +21,9 @@ void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bo
 // does not accept it. The connection stays open: an X server with no client left resets
 // and refuses connections meanwhile, so a probe that closed its connection would race.
 bool OpenDisplay();
+// Draws a bevel: shape 0 a box, 1 a frame, 2 to 5 a line at the top, bottom, left or
+// right, 6 nothing (the class library's TBevelShape order); lowered or raised.
+void DrawBevel(int shape, bool lowered, int x, int y, int w, int h);
 // The X id of a shown window (0 before it is shown).
 unsigned long WindowId(const Fl_Window& window);
 // Asks the window manager to keep the (shown) window above the others.
