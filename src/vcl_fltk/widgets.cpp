@@ -236,6 +236,8 @@ int TGridTable::handle(int event) {
             if (resizeCol_ >= 0) {
                 const int resized = resizeCol_;
                 resizeCol_ = -1;
+                // Where the button went up counts, whatever motion events came before.
+                col_width(resized, std::max(col_resize_min(), resizeStart_ + Fl::event_x() - resizeFromX_));
                 if (window() != nullptr) window()->cursor(FL_CURSOR_DEFAULT);
                 if (resized < cols() && col_width(resized) != resizeStart_ && source_ != nullptr)
                     source_->ColumnResized(resized, col_width(resized));
