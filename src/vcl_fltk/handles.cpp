@@ -94,12 +94,28 @@ class TFormWindow : public Fl_Double_Window {
 public:
     TFormWindow(int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h) {}
     bool Drawn = false;
+    // The user (or the window manager) moved or resized the window.
+    std::function<void()> OnMoved;
+
+    void resize(int x, int y, int w, int h) override {
+        Fl_Double_Window::resize(x, y, w, h);
+        if (OnMoved && !placing_) OnMoved();
+    }
+    // Moves or resizes the window for the model, without reporting it back.
+    void Place(int x, int y, int w, int h) {
+        placing_ = true;
+        resize(x, y, w, h);
+        placing_ = false;
+    }
 
 protected:
     void draw() override {
         Fl_Double_Window::draw();
         Drawn = true;
     }
+
+private:
+    bool placing_ = false;
 };
 
 class TFormHandle final : public TWidgetHandle {
@@ -110,6 +126,7 @@ public:
         window_ = new TFormWindow(b.Left, b.Top, std::max(1, b.Width), std::max(1, b.Height));
         window_->end();
         window_->callback(CloseRequested, this);
+        window_->OnMoved = [this] { Moved(); };
         FormsByWindow()[window_] = &form;
         SyncAll();
     }
@@ -159,6 +176,18 @@ private:
         self->widgetSet_.Deliver(&form, [&form] { form.Close(); });
     }
 
+    // The model follows the window: its client size, and where it is.
+    void Moved() {
+        vcl::TForm& form = form_;
+        const int x = window_->x(), y = window_->y(), w = window_->w(), h = window_->h();
+        widgetSet_.Deliver(&form, [&form, x, y, w, h] {
+            form.SetClientWidth(w);
+            form.SetClientHeight(h);
+            form.SetLeft(x);
+            form.SetTop(y);
+        });
+    }
+
     void SyncCaption() {
         const std::string title = ToWindow(CaptionOf(form_));
         if (window_->label() == nullptr || title != window_->label()) window_->copy_label(title.c_str());
@@ -172,9 +201,9 @@ private:
             position == vcl::poMainFormCenter || position == vcl::poOwnerFormCenter) {
             int sx = 0, sy = 0, sw = 0, sh = 0;
             Fl::screen_xywh(sx, sy, sw, sh, 0);
-            window_->resize(sx + (sw - window_->w()) / 2, sy + (sh - window_->h()) / 2, window_->w(), window_->h());
+            window_->Place(sx + (sw - window_->w()) / 2, sy + (sh - window_->h()) / 2, window_->w(), window_->h());
         } else if (position == vcl::poDesigned || position == vcl::poDefaultSizeOnly) {
-            window_->position(b.Left, b.Top);
+            window_->Place(b.Left, b.Top, window_->w(), window_->h());
         }
     }
 
@@ -182,7 +211,7 @@ private:
         const TBounds b = ClientOf(form_);
         const int w = std::max(1, b.Width), h = std::max(1, b.Height);
         if (w != window_->w() || h != window_->h()) {
-            window_->size(w, h);
+            window_->Place(window_->x(), window_->y(), w, h);
             SyncStyle();
         }
     }

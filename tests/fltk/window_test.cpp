@@ -414,6 +414,18 @@ TEST_F(WindowTest, AnErrorRaisedByAHandlerIsShownInAModalMessageBox) {
     EXPECT_TRUE(editor.Visible());
 }
 
+TEST_F(WindowTest, AWindowResizedOrMovedFromOutsideIsWhatTheFormSays) {
+    const Fl_Window& window = *widgets_->WindowOf(*form_);
+    const std::string id = std::to_string(vcl_fltk::x11::WindowId(window));
+    ASSERT_EQ(XDo({"windowsize", "--sync", id, "900", "650", "windowmove", "--sync", id, "40", "30"}), 0);
+    ASSERT_TRUE(Wait([&] {
+        return form_->ClientWidth() == 900 && form_->ClientHeight() == 650 && form_->Left() == 40 && form_->Top() == 30;
+    })) << form_->ClientWidth() << " x " << form_->ClientHeight() << " at " << form_->Left() << ", " << form_->Top();
+    // It stays so: the model does not push the old size back.
+    Keys("Tab");
+    EXPECT_EQ(window.w(), 900);
+}
+
 // The program itself, started as a user starts it: --gui shows the window, the hot key from
 // the keyboard opens the editor, and the window manager's close button ends the program.
 TEST(WindowProgram, GuiShowsTheWindowAndTheHotKeyOpensTheEditor) {
