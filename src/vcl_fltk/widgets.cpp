@@ -33,6 +33,7 @@ void TLineInput::Show(const std::string& utf8) {
 }
 
 int TLineInput::handle(int event) {
+    if (event == FL_KEYBOARD && OnKey && OnKey(Fl::event_key())) return 1;
     if (event == FL_PUSH && Fl::event_clicks() > 0 && Fl::event_button() == FL_LEFT_MOUSE) {
         const int used = Fl_Input::handle(event);
         Fl_Widget_Tracker alive(this);
@@ -65,6 +66,12 @@ TComboWidget::TComboWidget(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
     button_->box(FL_UP_BOX);
     button_->clear_visible_focus();  // Tab goes to the input only
     button_->callback(Picked, this);
+    // Alt+Down and F4 open the list from the keyboard, as in the platform's combo box.
+    input_->OnKey = [this](int key) {
+        if (!((key == FL_Down && (Fl::event_state() & FL_ALT) != 0) || key == FL_F + 4)) return false;
+        button_->popup();  // a pick reaches Picked through the button's callback
+        return true;
+    };
     end();
     resize(x, y, w, h);
 }

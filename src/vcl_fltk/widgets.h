@@ -29,6 +29,8 @@ public:
     TLineInput(int x, int y, int w, int h);
     std::function<void()> OnEdited;    // once per edit by the user
     std::function<void()> OnDblClick;
+    // A key stroke before the input handles it; true when it was used.
+    std::function<bool(int key)> OnKey;
     // Shows a text without raising OnEdited; keeps the cursor where it was when it can.
     void Show(const std::string& utf8);
     int handle(int event) override;

@@ -140,7 +140,13 @@ protected:
         ASSERT_EQ(XDo({"key", "ctrl+a"}), 0);
         ASSERT_EQ(XDo({"type", "--delay", "15", text}), 0);
     }
-    void Keys(const std::string& keys) { ASSERT_EQ(XDo({"key", keys}), 0); }
+    // Key strokes, separated by blanks, in one go.
+    void Keys(const std::string& keys) {
+        std::vector<std::string> args{"key", "--delay", "30"};
+        std::istringstream words(keys);
+        for (std::string k; words >> k;) args.push_back(k);
+        ASSERT_EQ(XDo(args), 0);
+    }
 
     spaltwerk::TMainSpaltwerkEdtior* Editor() const { return form_->Store->Editor->Form(); }
 
@@ -360,6 +366,19 @@ TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInT
     std::getline(lines, title);
     std::getline(lines, header);
     EXPECT_EQ(header.substr(0, header.find('|')), "VORNAME" + std::string(learntWidth - 7, ' ')) << header;
+}
+
+TEST_F(WindowTest, AComboBoxListOpensFromTheKeyboardAndAPickActsOnTheLiveField) {
+    spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
+    ClickField(editor, "VORNAME");
+    ASSERT_TRUE(Wait([&] { return editor.ComboBox2->Text() == "TRUE"; }));
+    ClickAt(WidgetOf(*editor.ComboBox2), 8, 12);
+    // The list of "FALSE" and "TRUE" opens and runs its own loop: one stroke of keys.
+    Keys("alt+Down Down Return");
+    vcl::TField& vorname = *form_->QKunden->FieldByName("VORNAME");
+    ASSERT_TRUE(Wait([&] { return editor.ComboBox2->Text() == "FALSE" && !vorname.Visible(); }))
+        << editor.ComboBox2->Text();
+    EXPECT_TRUE(Wait([&] { return ColumnOf(*form_->GridKunden, "VORNAME") < 0 && Table(*form_->GridKunden).cols() == 7; }));
 }
 
 TEST_F(WindowTest, TextCrossesAsUtf8AndWhatWindows1252LacksBecomesAQuestionMark) {
