@@ -229,6 +229,11 @@ TEST_F(WindowTest, HotKeyOpensTheEditorWindowCentredWithEveryControlAtItsPixelBo
     int xx = 0, xy = 0, xw = 0, xh = 0;
     ASSERT_TRUE(x_probe::WindowGeometry(vcl_fltk::x11::WindowId(window), xx, xy, xw, xh));
     EXPECT_EQ(std::vector<int>({xx, xy, xw, xh}), std::vector<int>({window.x(), window.y(), 266, 434}));
+    EXPECT_TRUE(x_probe::FixedSize(vcl_fltk::x11::WindowId(window)));  // a single border: not resizable
+    EXPECT_FALSE(x_probe::FixedSize(vcl_fltk::x11::WindowId(*widgets_->WindowOf(*form_))));
+    // The "System" font of 13 pixels is a plain sans font of that size.
+    auto& index = dynamic_cast<Fl_Input&>(WidgetOf(*editor.Edit2));
+    EXPECT_EQ(std::vector<int>({index.textfont(), index.textsize()}), std::vector<int>({FL_HELVETICA, 13}));
 
     for (int i = 0; i < editor.ControlCount(); ++i) {
         const vcl::TControl& c = *editor.Controls(i);

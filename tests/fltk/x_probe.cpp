@@ -9,6 +9,18 @@ long PixelAt(int x, int y);
 bool RequestClose(unsigned long window);
 bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
 bool BindKeysym(const char* name);
+bool FixedSize(unsigned long window);
+
+bool FixedSize(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XSizeHints hints{};
+    long supplied = 0;
+    const bool known = XGetWMNormalHints(display, window, &hints, &supplied) != 0;
+    XCloseDisplay(display);
+    return known && (hints.flags & PMinSize) != 0 && (hints.flags & PMaxSize) != 0 &&
+           hints.min_width == hints.max_width && hints.min_height == hints.max_height;
+}
 
 long PixelAt(int x, int y) {
     Display* display = XOpenDisplay(nullptr);

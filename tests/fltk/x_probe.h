@@ -12,6 +12,8 @@ long PixelAt(int x, int y);
 bool RequestClose(unsigned long window);
 // The size and screen position of a window as the X server has it; false when unknown.
 bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
+// Whether the window tells the window manager that its size is fixed (minimum = maximum).
+bool FixedSize(unsigned long window);
 // Gives the keysym (by name, e.g. "EuroSign") a key of its own on the keyboard, as a
 // keyboard layout that has it would; xdotool then presses that key. False when no spare
 // key is left.
