@@ -1,7 +1,6 @@
 #include "vcl_fltk/handles.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
@@ -11,7 +10,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
