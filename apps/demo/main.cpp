@@ -359,6 +359,7 @@ int main(int argc, char** argv) {
         }
         if (!cmd.empty() && cmd[0] != "show" && cmd[0] != "set") throw TUsageError("unknown command " + cmd[0]);
         if (options.gui && options.text) throw TUsageError("--gui and --text exclude each other");
+        if (options.gui && !cmd.empty()) throw TUsageError("--gui opens the window and takes no command");
         PrepareDatabase(databasePath);
         if (cmd.empty() && (options.gui || (!options.text && demo::CanShowWindows())))
             return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form) { OpenWorking(form, out); });
