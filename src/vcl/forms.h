@@ -125,7 +125,9 @@ public:
     TNotifyEvent OnDblClick;
 
     TForm* Parent() const noexcept { return parent_; }
-    // Moves the control onto another form (or off every form, with null).
+    // Moves the control onto another form (or off every form, with null). Its handle goes
+    // with the old form; on a form that has its handles, it gets a new one. (A control
+    // created on a form already shown gets its handle at the form's next Show.)
     void SetParent(TForm* parent);
 
     // Whether a user could reach the control now: it and its form are shown and it is
@@ -145,6 +147,9 @@ public:
     bool HandleAllocated() const noexcept { return handle_ != nullptr; }
 
 protected:
+    // Drops the handle first thing in the destroy path.
+    void Ending() override;
+
     // Tells the handle, if there is one, that something visible changed.
     void Changed(TWidgetChange what) const {
         if (handle_ != nullptr) handle_->Changed(what);
@@ -160,6 +165,9 @@ protected:
 
 private:
     friend class TForm;
+    // Asks the widget set for a handle when the parent form has one and this has none.
+    void CreateHandle();
+
     TForm* parent_ = nullptr;
     int left_ = 0;
     int top_ = 0;
@@ -247,7 +255,10 @@ public:
     int HelpContext = 0;
     TKeyEvent OnKeyDown;
 
-    // Shows the form; a form already shown comes to the front.
+    // Shows the form; a form already shown comes to the front. With a widget set, the
+    // first Show creates the handles: the form's (reading the form still hidden), then
+    // the graphic controls' in creation order, then the windowed controls' in tab order;
+    // then the form's handle hears that it is shown.
     void Show();
     // Hides the form. It stays in memory with all its controls.
     void Close();
@@ -272,9 +283,16 @@ public:
     THandle* Handle() const noexcept { return handle_.get(); }
     bool HandleAllocated() const noexcept { return handle_ != nullptr; }
 
+protected:
+    // Drops the controls' handles, then the form's own, first thing in the destroy path.
+    void Ending() override;
+
 private:
     friend class TControl;
     friend TForm* FrontForm();
+
+    void CreateHandles();
+    void DestroyHandles();
 
     void Changed(TWidgetChange what) const {
         if (handle_ != nullptr) handle_->Changed(what);

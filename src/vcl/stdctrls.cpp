@@ -112,6 +112,7 @@ void TComboBox::ItemsChanged(TStrings::TChange change, int index) {
 void TComboBox::FollowItems(TStrings::TChange change, int index) {
     switch (change) {
         case TStrings::TChange::Cleared:
+        case TStrings::TChange::Assigned:
             itemIndex_ = -1;
             break;
         case TStrings::TChange::Inserted:
@@ -154,7 +155,7 @@ void TListBox::ItemsChanged(TStrings::TChange change, int index) {
 
 void TListBox::FollowItems(TStrings::TChange change, int index) {
     auto follow = [&](int& i) {
-        if (change == TStrings::TChange::Cleared || (change == TStrings::TChange::Deleted && i == index))
+        if (change == TStrings::TChange::Cleared || change == TStrings::TChange::Assigned || (change == TStrings::TChange::Deleted && i == index))
             i = -1;
         else if (change == TStrings::TChange::Deleted && i > index)
             --i;
@@ -165,6 +166,7 @@ void TListBox::FollowItems(TStrings::TChange change, int index) {
     follow(anchor_);
     switch (change) {
         case TStrings::TChange::Cleared: selected_.clear(); break;
+        case TStrings::TChange::Assigned: selected_.assign(static_cast<std::size_t>(Items.Count()), false); break;
         case TStrings::TChange::Inserted: selected_.insert(selected_.begin() + index, false); break;
         case TStrings::TChange::Deleted: selected_.erase(selected_.begin() + index); break;
         case TStrings::TChange::Replaced: break;  // a renamed item keeps its mark
