@@ -162,10 +162,15 @@ TFltkWidgetSet::~TFltkWidgetSet() {
 }
 
 std::unique_ptr<vcl::THandle> TFltkWidgetSet::CreateFormHandle(vcl::TForm& form) {
+    // A form that was shown before this widget set existed has windows of ours; the
+    // form's own handles replace them.
+    for (int i = 0; i < form.ControlCount(); ++i) DropOwnedHandle(form.Controls(i));
+    DropOwnedHandle(&form);
     return MakeFormHandle(*this, form);
 }
 
 std::unique_ptr<vcl::THandle> TFltkWidgetSet::CreateControlHandle(vcl::TControl& control, vcl::THandle& form) {
+    DropOwnedHandle(&control);
     auto* formHandle = dynamic_cast<TWidgetHandle*>(&form);
     if (formHandle == nullptr) return nullptr;
     return MakeControlHandle(*this, control, *formHandle);
@@ -251,6 +256,8 @@ void TFltkWidgetSet::Refresh() {
         if (vcl::Application != nullptr) {
             std::vector<vcl::TForm*> forms;
             CollectForms(*vcl::Application, forms);
+            // Forms create their handles when shown; one shown before this widget set
+            // existed gets its window here.
             for (vcl::TForm* form : forms)
                 if (form->Visible() && HandleOf(*form) == nullptr) CreateHandlesOf(*form);
         }

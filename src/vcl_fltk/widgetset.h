@@ -42,9 +42,11 @@ public:
     std::unique_ptr<vcl::THandle> CreateFormHandle(vcl::TForm& form) override;
     std::unique_ptr<vcl::THandle> CreateControlHandle(vcl::TControl& control, vcl::THandle& form) override;
 
-    // Brings the windows up to date with the model: gives shown forms that have no window
-    // yet their window and widgets, and lets every window and widget show the model's
-    // present state. Runs after every batch of events.
+    // Brings the windows up to date with the model: gives forms that were shown before this
+    // widget set existed their window and widgets (forms shown later create their own
+    // handles), and lets every window and widget show what differs from the model's
+    // present state, a safety net beside the model's Changed. Runs after every batch of
+    // events.
     void Refresh();
 
     // Handles events until `done` holds (true) or `seconds` have passed (false).
@@ -83,7 +85,7 @@ private:
     void DropOwnedHandle(const vcl::TComponent* model);
 
     std::map<const vcl::TComponent*, TWidgetHandle*> handles_;
-    // Handles this widget set created itself for forms shown without creating their own.
+    // Handles this widget set created itself for forms shown before it existed.
     std::map<const vcl::TComponent*, std::unique_ptr<vcl::THandle>> owned_;
     std::unique_ptr<TLifeWatch> watch_;
     unsigned inputEpoch_ = 0;

@@ -24,6 +24,7 @@
 #include "support/program_run.h"
 #include "support/temp_drive.h"
 #include "vcl/dialogs.h"
+#include "vcl_fltk/handles.h"
 #include "vcl_fltk/widgets.h"
 #include "vcl_fltk/widgetset.h"
 #include "vcl_fltk/x11.h"
@@ -235,8 +236,10 @@ TEST_F(WindowTest, HotKeyOpensTheEditorWindowCentredWithEveryControlAtItsPixelBo
     auto& index = dynamic_cast<Fl_Input&>(WidgetOf(*editor.Edit2));
     EXPECT_EQ(std::vector<int>({index.textfont(), index.textsize()}), std::vector<int>({FL_HELVETICA, 13}));
 
+    EXPECT_TRUE(editor.HandleAllocated());  // the form made its handles when it was shown
     for (int i = 0; i < editor.ControlCount(); ++i) {
         const vcl::TControl& c = *editor.Controls(i);
+        EXPECT_EQ(c.Handle(), static_cast<vcl::THandle*>(widgets_->HandleOf(c))) << c.Name();
         const Fl_Widget& w = WidgetOf(c);
         EXPECT_EQ(std::vector<int>({w.x(), w.y(), w.w(), w.h()}), std::vector<int>({c.Left(), c.Top(), c.Width(), c.Height()}))
             << c.Name();
@@ -448,6 +451,38 @@ TEST_F(WindowTest, AWindowResizedOrMovedFromOutsideIsWhatTheFormSays) {
     // It stays so: the model does not push the old size back.
     Keys("Tab");
     EXPECT_EQ(window.w(), 900);
+}
+
+// A form shown before the program had a widget set gets its window when the widget set
+// looks; shown again, the form makes its own handles in place of those.
+TEST(WindowAdoption, AFormShownBeforeTheWidgetSetGetsItsWindowAndLaterItsOwnHandles) {
+    vcl::TApplication app;
+    auto* form = new vcl::TForm(&app);
+    form->SetCaption("Vorher");
+    auto* edit = new vcl::TEdit(form);
+    edit->SetBounds(10, 20, 100, 24);
+    edit->SetText("Text");
+    form->Show();
+    TFltkWidgetSet widgets;
+    widgets.Refresh();
+    ASSERT_NE(widgets.WindowOf(*form), nullptr);
+    ASSERT_TRUE(widgets.WaitUntil([&] { return widgets.Drawn(*form); }, kPatience));
+    auto* input = dynamic_cast<Fl_Input*>(widgets.WidgetOf(*edit));
+    ASSERT_NE(input, nullptr);
+    EXPECT_STREQ(input->value(), "Text");
+    EXPECT_EQ(std::vector<int>({input->x(), input->y(), input->w(), input->h()}), std::vector<int>({10, 20, 100, 24}));
+    EXPECT_FALSE(form->HandleAllocated());
+
+    form->Close();
+    widgets.Refresh();
+    EXPECT_FALSE(widgets.WindowOf(*form)->visible());
+    form->Show();
+    ASSERT_TRUE(form->HandleAllocated());
+    EXPECT_EQ(static_cast<vcl::THandle*>(widgets.HandleOf(*edit)), edit->Handle());
+    ASSERT_TRUE(widgets.WaitUntil([&] { return widgets.Drawn(*form); }, kPatience));
+    EXPECT_STREQ(widgets.WindowOf(*form)->label(), "Vorher");
+    delete form;
+    widgets.Refresh();
 }
 
 // The program itself, started as a user starts it: --gui shows the window, the hot key from
