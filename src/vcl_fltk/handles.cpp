@@ -699,8 +699,15 @@ private:
     // The layout when it changed, and a new picture after the user's input, which may
     // have changed what the colour rules say; never a picture for nothing.
     void SyncOwnAll() override {
-        if (painting_) return;
-        SyncLayout();
+        if (painting_ || syncing_) return;  // reading the layout may move the cursor: no news either
+        syncing_ = true;
+        try {
+            SyncLayout();
+        } catch (...) {
+            syncing_ = false;
+            throw;
+        }
+        syncing_ = false;
         if (epoch_ != widgetSet_.InputEpoch()) {
             epoch_ = widgetSet_.InputEpoch();
             table_->redraw();
@@ -834,6 +841,7 @@ private:
     int draws_ = 0;
     unsigned epoch_ = 0;
     bool painting_ = false;
+    bool syncing_ = false;
 };
 
 }  // namespace
