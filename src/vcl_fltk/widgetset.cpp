@@ -208,21 +208,26 @@ int TFltkWidgetSet::GridDraws(const vcl::TControl& grid) const {
     return h != nullptr ? h->DrawCount() : 0;
 }
 
+void TFltkWidgetSet::Report(vcl::TObject* sender) {
+    if (vcl::Application != nullptr) {
+        vcl::Application->HandleCurrentException(sender);
+        return;
+    }
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        vcl::ShowMessage(e.what());
+    } catch (...) {
+        vcl::ShowMessage("Unknown error");
+    }
+}
+
 void TFltkWidgetSet::Deliver(vcl::TObject* sender, const std::function<void()>& input) {
     ++inputEpoch_;
     try {
         input();
     } catch (...) {
-        if (vcl::Application != nullptr)
-            vcl::Application->HandleCurrentException(sender);
-        else
-            try {
-                throw;
-            } catch (const std::exception& e) {
-                vcl::ShowMessage(e.what());
-            } catch (...) {
-                vcl::ShowMessage("Unknown error");
-            }
+        Report(sender);
     }
     Refresh();
 }
@@ -268,8 +273,11 @@ void TFltkWidgetSet::Refresh() {
         for (TWidgetHandle* h : controls) h->SyncAll();
         for (TWidgetHandle* h : windows) h->SyncAll();
     } catch (...) {
+        // Called from FLTK's event loop, which cannot carry an error: report it as a
+        // handler's error is reported.
         refreshing_ = false;
-        throw;
+        Report(nullptr);
+        return;
     }
     refreshing_ = false;
 }
