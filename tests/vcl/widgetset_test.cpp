@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fake_widgetset.h"
+#include "vcl/db.h"
 #include "vcl/dbgrids.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -172,6 +173,90 @@ TEST(HeadlessTest, WithoutAWidgetSetNoHandleIsEverMade) {
     edit->SetText("x");
     EXPECT_FALSE(form.HandleAllocated());
     EXPECT_FALSE(edit->HandleAllocated());
+}
+
+}  // namespace
+
+namespace {
+
+// A shown grid on a dataset of three records.
+class GridRepaintTest : public WidgetSetTest {
+protected:
+    GridRepaintTest() {
+        ds = new vcl::TMemDataSet(form);
+        ds->AddFieldDef("Id", vcl::ftInteger);
+        ds->AddFieldDef("Name", vcl::ftString, 8);
+        for (long long i = 1; i <= 3; ++i) ds->AppendRecord({i, "N" + std::to_string(i)});
+        ds->Open();
+        source = new vcl::TDataSource(form);
+        source->SetDataSet(ds);
+        grid = Add<vcl::TDBGrid>("Grid");
+        grid->SetDataSource(source);
+        form->Show();
+        grid->Paint();
+    }
+    // How many repaints each action asks of the grid's handle.
+    int Repaints(const std::function<void()>& action) {
+        const std::size_t mark = widgets.log.size();
+        action();
+        int n = 0;
+        for (const std::string& entry : Since(mark)) n += entry == "Grid Repaint";
+        return n;
+    }
+    vcl::TMemDataSet* ds = nullptr;
+    vcl::TDataSource* source = nullptr;
+    vcl::TDBGrid* grid = nullptr;
+};
+
+TEST_F(GridRepaintTest, FieldChangesAndCursorMovesRepaintTheGrid) {
+    vcl::TField* name = ds->FieldByName("Name");
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        int repaints;
+    };
+    const Case cases[] = {
+        {"caption", [&] { name->SetDisplayLabel("Kunde"); }, 1},
+        {"same caption", [&] { name->SetDisplayLabel("Kunde"); }, 0},
+        {"index", [&] { name->SetIndex(0); }, 1},
+        {"same index", [&] { name->SetIndex(0); }, 0},
+        {"width", [&] { name->SetDisplayWidth(20); }, 1},
+        {"hidden", [&] { name->SetVisible(false); }, 1},
+        {"record move", [&] { ds->Next(); }, 1},
+        {"no move", [&] { ds->MoveBy(0); }, 0},
+        {"last", [&] { ds->Last(); }, 1},
+        {"close", [&] { ds->Close(); }, 1},
+        {"open", [&] { ds->Open(); }, 1},
+        {"top row", [&] { grid->SetTopRow(2); }, 1},
+        {"a layout change by the program", [&] { ds->DataEvent(vcl::deLayoutChange); }, 1},
+        {"the grid's own paint", [&] { grid->Paint(); }, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Repaints(c.action), c.repaints) << c.what;
+}
+
+TEST_F(GridRepaintTest, HeadlessTheGridIsMarkedDirtyUntilItPaints) {
+    widgets.log.clear();
+    EXPECT_FALSE(grid->Dirty());
+    ds->FieldByName("Id")->SetDisplayLabel("Nr");
+    EXPECT_TRUE(grid->Dirty());
+    grid->Paint();
+    EXPECT_FALSE(grid->Dirty());
+
+    // A grid on another source of the same dataset does not hear the paint's own cursor moves.
+    auto* other = Add<vcl::TDBGrid>("Other");
+    other->SetDataSource(source);
+    other->Paint();
+    grid->Paint();
+    EXPECT_FALSE(other->Dirty());
+    EXPECT_EQ(ds->RecNo(), 1);
+
+    source->SetDataSet(nullptr);
+    EXPECT_TRUE(grid->Dirty()) << "a source losing its dataset repaints its grids";
+    delete grid;
+    ds->First();  // a freed grid hears nothing
+    delete source;
+    ds->Next();  // nor does a freed source
+    SUCCEED();
 }
 
 }  // namespace
