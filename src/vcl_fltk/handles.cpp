@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,13 @@ private:
         }
     }
 
+    // Only on a real change: each size range or hint sent is a round of X events, which
+    // would wake the event loop for another refresh.
     void SyncStyle() {
+        const TStyle style{BorderOf(form_), IconsOf(form_), StaysOnTop(form_), window_->w(), window_->h(),
+                           window_->shown() != 0};
+        if (style == style_) return;
+        style_ = style;
         const vcl::TFormBorderStyle border = BorderOf(form_);
         const bool fixed = border == vcl::bsSingle || border == vcl::bsDialog || border == vcl::bsToolWindow ||
                            border == vcl::bsNone;
@@ -245,8 +252,18 @@ private:
         }
     }
 
+    struct TStyle {
+        vcl::TFormBorderStyle Border;
+        vcl::TBorderIcons Icons;
+        bool OnTop;
+        int Width, Height;
+        bool Shown;
+        bool operator==(const TStyle&) const = default;
+    };
+
     vcl::TForm& form_;
     TFormWindow* window_;
+    std::optional<TStyle> style_;
 };
 
 // ---- Controls -----------------------------------------------------------------------------------
@@ -691,7 +708,8 @@ private:
     static constexpr int kPadding = 6;  // pixels beside a cell's text
 
     void SyncOwn(TWidgetChange what) override {
-        if (painting_) return;  // the page being painted moves the cursor: no news
+        // The page being painted and the layout being read move the cursor: no news.
+        if (painting_ || syncing_) return;
         if (what != TWidgetChange::Repaint && what != TWidgetChange::Font) return;
         SyncOwnAll();
         if (what == TWidgetChange::Repaint) table_->redraw();
