@@ -441,6 +441,18 @@ TEST_F(WindowTest, AnErrorRaisedByAHandlerIsShownInAModalMessageBox) {
     EXPECT_TRUE(editor.Visible());
 }
 
+TEST_F(WindowTest, AnIdleWindowLeavesTheEventLoopWaiting) {
+    // Once drawn, nothing the windows do themselves may wake the loop again: a quarter
+    // second passes without any event.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    bool idle = false;
+    while (!idle && std::chrono::steady_clock::now() < end) idle = Fl::wait(0.25) == 0;
+    EXPECT_TRUE(idle);
+    const int draws = widgets_->GridDraws(*form_->GridKunden);
+    EXPECT_EQ(Fl::wait(0.25), 0);
+    EXPECT_EQ(widgets_->GridDraws(*form_->GridKunden), draws);
+}
+
 TEST_F(WindowTest, AWindowResizedOrMovedFromOutsideIsWhatTheFormSays) {
     const Fl_Window& window = *widgets_->WindowOf(*form_);
     const std::string id = std::to_string(vcl_fltk::x11::WindowId(window));
