@@ -18,6 +18,7 @@
 #include "row_value.h"
 #include "sample_data.h"
 #include "store/settings_file.h"
+#include "window_app.h"
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
 #include "vcl/pgsql.h"
@@ -31,9 +32,11 @@ namespace {
 constexpr const char* kDescription =
     "A small customer database application built on the Spaltwerk components:\n"
     "customers (the query QKunden) and their orders (the table TAuftraege), each\n"
-    "shown in a grid. Without a command it tours the whole cycle: it learns the\n"
-    "layouts, edits them in the field editor window, saves, closes the store\n"
-    "(which writes the settings file) and starts again.";
+    "shown in a grid. Without a command it opens its window when a display is\n"
+    "available (or with --gui); otherwise (or with --text) it tours the whole\n"
+    "cycle on the terminal: it learns the layouts, edits them in the field editor\n"
+    "window, saves, closes the store (which writes the settings file) and starts\n"
+    "again.";
 
 constexpr const char* kWhere =
     "The database lives in $XDG_DATA_HOME/spaltwerk-demo/kunden.db. The settings\n"
@@ -69,6 +72,8 @@ struct TOptions {
     std::optional<fs::path> root;
     std::string database;  // a PostgreSQL server (Windows-1252); empty for the SQLite file
     bool colour = vcl::ColorWanted(stdout);
+    bool gui = false;   // --gui: the window, or an error without a display
+    bool text = false;  // --text: the terminal tour even with a display
 };
 
 // The operands of the set command, as given (UTF-8).
@@ -129,8 +134,8 @@ public:
         std::cout << vcl::RenderFormText(window);
         std::vector<std::string> hints;
         for (const vcl::TWinControl* control : window.ControlsInTabOrder())
-            if (!control->Hint.empty()) hints.push_back(control->Hint);
-        if (window.ShowHint && !hints.empty()) Say(Wrapped("Tooltips: ", hints, " \xB7 "));
+            if (!control->Hint().empty()) hints.push_back(control->Hint());
+        if (window.ShowHint() && !hints.empty()) Say(Wrapped("Tooltips: ", hints, " \xB7 "));
     }
 
 private:
@@ -451,6 +456,13 @@ int main(int argc, char** argv) {
     app.add_flag_callback("--color", [&options] { options.colour = true; },
                           "colours even when standard output is not a\nterminal")
         ->trigger_on_parse();
+    CLI::Option* gui = app.add_flag("--gui", options.gui,
+                                    "without a command: open the window (an error when\n"
+                                    "no display can be opened)");
+    app.add_flag("--text", options.text,
+                 "without a command: the terminal tour, even when a\n"
+                 "display is available")
+        ->excludes(gui);
 
     CLI::App* show = apps::AddCommand(app, "show", "show both grids as the stored settings present\nthem");
     CLI::App* reset = apps::AddCommand(app, "reset", "remove the sample database and its settings file");
@@ -462,6 +474,7 @@ int main(int argc, char** argv) {
     set->add_option("ROW", setArgs.row, "a row of the editor window, such as Caption")->required();
     set->add_option("VALUE", setArgs.value, "what the row takes (below)")->required();
     app.require_subcommand(0, 1);
+    for (CLI::App* command : {show, reset, set}) command->excludes(gui);  // the window takes no command
 
     if (const auto exit = apps::ParseCommandLine(app, argc, argv)) return *exit;
     try {
@@ -473,6 +486,8 @@ int main(int argc, char** argv) {
         PrepareDatabase(databasePath);
         if (show->parsed()) return Show(databasePath, out);
         if (set->parsed()) return Set(databasePath, out, setArgs);
+        if (options.gui || (!options.text && demo::CanShowWindows()))
+            return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form) { OpenWorking(form, out); });
         return Tour(databasePath, out);
     } catch (const std::exception& e) {
         ReportError(e);

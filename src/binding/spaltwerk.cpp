@@ -206,7 +206,11 @@ void TSpaltwerk::MakeActive() {
     }
 }
 
-void TSpaltwerk::SetColorOff() { ColorOn = false; }
+void TSpaltwerk::SetColorOff() {
+    ColorOn = false;
+    // The cells look different now: the grids showing the dataset repaint.
+    if (dataSet_ != nullptr) dataSet_->DataEvent(vcl::deLayoutChange);
+}
 
 TFelder* TSpaltwerk::CurrentFelder() {
     if (currentFelder_ == nullptr) return nullptr;
@@ -224,7 +228,7 @@ TFelder* TSpaltwerk::CurrentFelder() {
 
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
     if (Grid == nullptr) return kNoColour;
-    const vcl::TColor result = Grid->FixedColor;
+    const vcl::TColor result = Grid->FixedColor();
     if (Field == nullptr || main_ == nullptr) return result;
     const int index = Field->Index();
     if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;

@@ -59,31 +59,49 @@ TCellRect OuterCells(int left, int top, int width, int height) {
                 FloorDiv(top, kCellHeightPx), FloorDiv(top + std::max(height, 1) - 1, kCellHeightPx) + 1);
 }
 
-TControl::TControl(TComponent* owner) : TComponent(owner) {
-    SetParent(dynamic_cast<TForm*>(owner));
-}
-
 TControl::~TControl() {
     BeforeDestruction();
     SetParent(nullptr);
 }
 
-void TControl::SetParent(TForm* parent) {
-    if (parent == parent_) return;
-    if (parent_ != nullptr) std::erase(parent_->controls_, this);
-    parent_ = parent;
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+    // Not SetParent: a handle made now would see a control not yet built.
+    parent_ = dynamic_cast<TForm*>(owner);
     if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
+void TControl::SetParent(TForm* parent) {
+    if (parent == parent_) return;
+    handle_.reset();
+    if (parent_ != nullptr) std::erase(parent_->controls_, this);
+    parent_ = parent;
+    if (parent_ != nullptr) {
+        parent_->controls_.push_back(this);
+        CreateHandle();
+    }
+}
+
+void TControl::CreateHandle() {
+    if (handle_ == nullptr && WidgetSet != nullptr && parent_ != nullptr && parent_->handle_ != nullptr)
+        handle_ = WidgetSet->CreateControlHandle(*this, *parent_->handle_);
+}
+
+void TControl::Ending() {
+    handle_.reset();
+    TComponent::Ending();
+}
+
 void TControl::SetBounds(int left, int top, int width, int height) {
-    Left = left;
-    Top = top;
-    Width = width;
-    Height = height;
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    Changed(TWidgetChange::Bounds);
 }
 
 bool TControl::CanTakeUserInput() const {
-    return Visible && Enabled && parent_ != nullptr && parent_->Visible();
+    return visible_ && enabled_ && parent_ != nullptr && parent_->Visible();
 }
 
 void TControl::CheckUserCanReach() const {
@@ -92,16 +110,16 @@ void TControl::CheckUserCanReach() const {
         reason = "it is on no form";
     else if (!parent_->Visible())
         reason = "its form is not shown";
-    else if (!Visible)
+    else if (!visible_)
         reason = "it is hidden";
-    else if (!Enabled)
+    else if (!enabled_)
         reason = "it is disabled";
     if (reason == nullptr) return;
     const std::string name = Name().empty() ? std::string("The control") : Name();
     throw EInvalidOperation(name + " cannot take user input: " + reason);
 }
 
-TCellRect TControl::TextCells() const { return InnerCells(Left, Top, Width, Height); }
+TCellRect TControl::TextCells() const { return InnerCells(left_, top_, width_, height_); }
 
 void TControl::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     canvas.FillBlank(r);
@@ -129,11 +147,39 @@ TForm::~TForm() {
 }
 
 void TForm::Show() {
+    const bool wasVisible = visible_;
+    CreateHandles();
     visible_ = true;
     shownAt_ = ++showCounter;
+    Changed(wasVisible ? TWidgetChange::Front : TWidgetChange::Visible);
 }
 
-void TForm::Close() { visible_ = false; }
+void TForm::Close() {
+    if (!visible_) return;
+    visible_ = false;
+    Changed(TWidgetChange::Visible);
+}
+
+void TForm::CreateHandles() {
+    if (WidgetSet == nullptr) return;
+    if (handle_ == nullptr) handle_ = WidgetSet->CreateFormHandle(*this);
+    if (handle_ == nullptr) return;
+    // Graphic controls lie under the windowed ones; the windowed ones make the focus chain.
+    const std::vector<TControl*> controls = controls_;
+    for (TControl* c : controls)
+        if (!c->IsWindowed()) c->CreateHandle();
+    for (TWinControl* c : ControlsInTabOrder()) c->CreateHandle();
+}
+
+void TForm::DestroyHandles() {
+    for (TControl* c : controls_) c->handle_.reset();
+    handle_.reset();
+}
+
+void TForm::Ending() {
+    DestroyHandles();
+    TComponent::Ending();
+}
 
 TControl* TForm::Controls(int index) const {
     if (index < 0 || index >= ControlCount())
@@ -146,13 +192,13 @@ std::vector<TWinControl*> TForm::ControlsInTabOrder() const {
     for (TControl* c : controls_)
         if (auto* w = dynamic_cast<TWinControl*>(c)) result.push_back(w);
     std::stable_sort(result.begin(), result.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     return result;
 }
 
 std::vector<TWinControl*> TForm::FocusOrder() const {
     std::vector<TWinControl*> result = ControlsInTabOrder();
-    std::erase_if(result, [](const TWinControl* c) { return !c->Visible || !c->Enabled || !c->TabStop; });
+    std::erase_if(result, [](const TWinControl* c) { return !c->Visible() || !c->Enabled() || !c->TabStop(); });
     return result;
 }
 
@@ -164,7 +210,7 @@ Word TForm::PressKey(Word key, TShiftState shift) {
 TForm* FrontForm() {
     TForm* front = nullptr;
     auto before = [](const TForm* a, const TForm* b) {
-        const bool aTop = a->FormStyle == fsStayOnTop, bTop = b->FormStyle == fsStayOnTop;
+        const bool aTop = a->FormStyle() == fsStayOnTop, bTop = b->FormStyle() == fsStayOnTop;
         return aTop != bTop ? aTop : a->shownAt_ > b->shownAt_;
     };
     for (TForm* f : allForms())

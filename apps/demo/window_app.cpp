@@ -1,0 +1,156 @@
+#include "window_app.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "vcl/dialogs.h"
+#include "vcl/stdctrls.h"
+#include "vcl/sysutils.h"
+
+#if SPALTWERK_WITH_FLTK
+#include "vcl_fltk/widgetset.h"
+#endif
+
+namespace demo {
+
+namespace {
+
+const char* StatusName(spaltwerk::TFSTATUS status) {
+    switch (status) {
+        case spaltwerk::fsOFF: return "off";
+        case spaltwerk::fsGO: return "go";
+        case spaltwerk::fsLEARN: return "learn";
+        case spaltwerk::fsWORK: return "work";
+    }
+    return "?";
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& settings) : form_(form) {
+    form.SetCaption("Spaltwerk \x96 Kunden und Auftr\xE4ge");
+    form.SetClientWidth(820);
+    form.SetClientHeight(620);
+    form.SetPosition(vcl::poScreenCenter);
+    vcl::TFont font = form.Font();
+    font.Height = -13;
+    form.SetFont(font);
+    form.SetShowHint(true);
+
+    ButtonOpen = Button("ButtonOpen", "Open", "Einstellungsdatei lesen (Status go)", 0, &TMainWindow::Open);
+    ButtonLearn = Button("ButtonLearn", "Learn", "Layouts beim Schlie\xDF" "en der Tabellen lernen", 1,
+                         &TMainWindow::Learn);
+    ButtonRun = Button("ButtonRun", "run", "Gespeicherte Layouts anwenden", 2, &TMainWindow::Run);
+    ButtonClose = Button("ButtonClose", "Close", "Einstellungsdatei schreiben (Status off)", 3, &TMainWindow::Close);
+
+    Status = Line("EditStatus", 360, 12, 200);
+    Line("EditSettings", 8, 42, 804)->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
+    Line("EditHotKey", 8, 62, 804)
+        ->SetText("Ctrl+Alt+Shift+F9 opens the field editor (status work). Drag a column title to move "
+                  "the column, its border to resize it.");
+    Line("EditKunden", 8, 90, 804)->SetText("Kunden (QKunden)");
+    Place(*form.GridKunden, 112, 244, 0);
+    Line("EditAuftraege", 8, 364, 804)->SetText("Auftr\xE4ge (TAuftraege)");
+    Place(*form.GridAuftraege, 386, 226, 1);
+    ShowStatus();
+}
+
+void TMainWindow::ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
+
+bool TMainWindow::Shutdown() {
+    const bool writes = form_.Store->Status == spaltwerk::fsLEARN || form_.Store->Status == spaltwerk::fsWORK;
+    form_.CloseDataSets();
+    form_.Store->Close();
+    return writes;
+}
+
+vcl::TButton* TMainWindow::Button(const char* name, const char* caption, const char* hint, int slot,
+                                  void (TMainWindow::*action)()) {
+    auto* b = new vcl::TButton(&form_);
+    b->SetName(name);
+    b->SetCaption(caption);
+    b->SetHint(hint);
+    b->SetBounds(8 + slot * 88, 8, 80, 28);
+    b->SetTabOrder(10 + slot);
+    b->OnClick = [this, action](vcl::TObject*) { (this->*action)(); };
+    return b;
+}
+
+vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width) {
+    auto* e = new vcl::TEdit(&form_);
+    e->SetName(name);
+    e->SetBounds(left, top, width, 20);
+    e->SetReadOnly(true);
+    e->SetBorderStyle(vcl::bsNone);
+    e->SetColor(vcl::clBtnFace);
+    e->SetTabStop(false);
+    e->SetTabOrder(100);
+    return e;
+}
+
+void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder) {
+    grid.SetBounds(8, top, 804, height);
+    vcl::TFont font = grid.Font();
+    font.Height = -13;
+    grid.SetFont(font);
+    grid.SetTabOrder(tabOrder);
+}
+
+void TMainWindow::Open() {
+    form_.Store->Open();
+    ShowStatus();
+}
+
+void TMainWindow::Learn() {
+    form_.Store->Learn();
+    ShowStatus();
+}
+
+void TMainWindow::Run() {
+    form_.Store->run();
+    form_.CloseDataSets();
+    form_.OpenDataSets();
+    ShowStatus();
+}
+
+void TMainWindow::Close() {
+    form_.CloseDataSets();
+    form_.Store->Close();
+    form_.OpenDataSets();
+    ShowStatus();
+}
+#if SPALTWERK_WITH_FLTK
+
+bool WindowsBuilt() { return true; }
+
+bool CanShowWindows() { return vcl_fltk::DisplayAvailable(); }
+
+int RunWindowApp(const std::filesystem::path& databasePath, const std::function<void(TKundenForm&)>& openWorking) {
+    vcl_fltk::TFltkWidgetSet widgets;  // before the store opens: its messages are message boxes
+    widgets.Title = "Spaltwerk";
+    vcl::TApplication app;
+    auto* form = new TKundenForm(&app, databasePath.string());
+    const std::filesystem::path settings = vcl::MapPath(form->Store->FilePath());
+    TMainWindow window(*form, settings);
+    openWorking(*form);
+    window.ShowStatus();
+    form->Show();
+    widgets.RunWhileShown(*form);
+    if (window.Shutdown()) std::cout << "Settings written to " << settings.string() << '\n';
+    return 0;
+}
+
+#else
+
+bool WindowsBuilt() { return false; }
+
+bool CanShowWindows() { return false; }
+
+int RunWindowApp(const std::filesystem::path&, const std::function<void(TKundenForm&)>&) {
+    throw std::runtime_error("this build has no windows (FLTK was not found or SPALTWERK_FLTK is off)");
+}
+
+#endif
+
+}  // namespace demo
