@@ -120,8 +120,11 @@ void TSettingsModel::ForgetIndex(const TFelder* entry) noexcept {
 
 bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
     if (entry.Fields.size() < kIndexedFrom) {
-        for (const TFeld& stored : entry.Fields)
-            if (stored.FieldName == name) return true;
+        // Names of one dataset often share their beginning: the last byte tells most apart.
+        for (const TFeld& stored : entry.Fields) {
+            const std::string_view other = stored.FieldName.view();
+            if (other.size() == name.size() && (name.empty() || other.back() == name.back()) && other == name) return true;
+        }
         return false;
     }
     TFieldIndex& index = IndexOf(entry);
