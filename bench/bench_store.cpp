@@ -27,6 +27,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "store/main_spaltwerk.h"
 #include "store/settings_file.h"
@@ -225,31 +226,22 @@ void BM_Write(benchmark::State& state) {
     Report(state, ours, baseline);
 }
 
-void BM_ReadScaling(benchmark::State& state) {
-    const std::string& small = Shared().Of(10000, 20);
-    const std::string& large = Shared().Of(100000, 20);
-    double ours = 0, baseline = 0;
+// Reading one file beside reading another, both with their stores' destruction.
+void ReadBeside(benchmark::State& state, std::pair<int, int> ours, std::pair<int, int> baseline) {
+    const std::string& oursFile = Shared().Of(ours.first, ours.second);
+    const std::string& baselineFile = Shared().Of(baseline.first, baseline.second);
+    double oursTime = 0, baselineTime = 0;
     for (auto _ : state) {
-        baseline += TimedReadAndDestroy(small, 10000, state);
-        const double took = TimedReadAndDestroy(large, 100000, state);
-        ours += took;
+        baselineTime += TimedReadAndDestroy(baselineFile, baseline.first, state);
+        const double took = TimedReadAndDestroy(oursFile, ours.first, state);
+        oursTime += took;
         state.SetIterationTime(took);
     }
-    Report(state, ours, baseline);
+    Report(state, oursTime, baselineTime);
 }
 
-void BM_ReadWide(benchmark::State& state) {
-    const std::string& narrow = Shared().Of(5000, 20);
-    const std::string& wide = Shared().Of(1, 100000);
-    double ours = 0, baseline = 0;
-    for (auto _ : state) {
-        baseline += TimedReadAndDestroy(narrow, 5000, state);
-        const double took = TimedReadAndDestroy(wide, 1, state);
-        ours += took;
-        state.SetIterationTime(took);
-    }
-    Report(state, ours, baseline);
-}
+void BM_ReadScaling(benchmark::State& state) { ReadBeside(state, {100000, 20}, {10000, 20}); }
+void BM_ReadWide(benchmark::State& state) { ReadBeside(state, {1, 100000}, {5000, 20}); }
 
 void BM_Memory(benchmark::State& state) {
     const std::string& file = Shared().Of(100000, 20);

@@ -69,34 +69,85 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, std::unique_ptr<TFeld> field) {
     return FELD_ADD(entry, std::move(*field));  // the record itself goes with the unique_ptr
 }
 
+void TSettingsModel::TFieldIndex::Clear() noexcept {
+    std::fill(slots.begin(), slots.end(), 0);
+    used = 0;
+}
+
+void TSettingsModel::TFieldIndex::Add(std::uint64_t hash) {
+    if (hash == 0) hash = 1;  // 0 marks a free slot
+    if ((used + 1) * 2 > slots.size()) {  // at most half full: probes stay short
+        std::vector<std::uint64_t> old(std::max<std::size_t>(64, slots.size() * 2), 0);
+        old.swap(slots);
+        used = 0;
+        for (const std::uint64_t h : old)
+            if (h != 0) Add(h);
+    }
+    const std::size_t mask = slots.size() - 1;
+    std::size_t at = static_cast<std::size_t>(hash) & mask;
+    while (slots[at] != 0) {
+        if (slots[at] == hash) return;
+        at = (at + 1) & mask;
+    }
+    slots[at] = hash;
+    ++used;
+}
+
+bool TSettingsModel::TFieldIndex::Contains(std::uint64_t hash) const noexcept {
+    if (slots.empty()) return false;
+    if (hash == 0) hash = 1;
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask; slots[at] != 0; at = (at + 1) & mask)
+        if (slots[at] == hash) return true;
+    return false;
+}
+
+TSettingsModel::TFieldIndex& TSettingsModel::IndexOf(const TFelder& entry) {
+    if (lastIndexed_ != &entry) {
+        lastIndex_ = &fieldIndexes_[&entry];  // node-based: the address stays until erased
+        lastIndexed_ = &entry;
+    }
+    return *lastIndex_;
+}
+
+void TSettingsModel::ForgetIndex(const TFelder* entry) noexcept {
+    if (entry == nullptr || entry == lastIndexed_) {
+        lastIndexed_ = nullptr;
+        lastIndex_ = nullptr;
+    }
+    if (entry != nullptr) fieldIndexes_.erase(entry);
+}
+
 bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
     if (entry.Fields.size() < kIndexedFrom) {
-        for (const TFeld& stored : entry.Fields)
-            if (stored.FieldName == name) return true;
+        // Names of one dataset often share their beginning: the last byte tells most apart.
+        for (const TFeld& stored : entry.Fields) {
+            const std::string_view other = stored.FieldName.view();
+            if (other.size() == name.size() && (name.empty() || other.back() == name.back()) && other == name) return true;
+        }
         return false;
     }
-    TFieldIndex& index = fieldIndexes_[&entry];
+    TFieldIndex& index = IndexOf(entry);
     const bool fresh = index.size == entry.Fields.size() && index.last == &entry.Fields.back() &&
                        index.generation == generation_;
     if (!fresh) {
-        index.names.clear();
-        for (const TFeld& stored : entry.Fields) index.names.insert(NameHash(stored.FieldName));
+        index.Clear();
+        for (const TFeld& stored : entry.Fields) index.Add(NameHash(stored.FieldName));
         index.size = entry.Fields.size();
         index.last = &entry.Fields.back();
         index.generation = generation_;
     }
-    if (!index.names.contains(NameHash(name))) return false;
+    if (!index.Contains(NameHash(name))) return false;
     for (const TFeld& stored : entry.Fields)  // a hash matched: make sure
         if (stored.FieldName == name) return true;
     return false;
 }
 
 void TSettingsModel::NoteField(TFelder& entry) {
-    const auto found = fieldIndexes_.find(&entry);
-    if (found == fieldIndexes_.end()) return;
-    TFieldIndex& index = found->second;
+    if (entry.Fields.size() <= kIndexedFrom) return;  // no index yet: built when first needed
+    TFieldIndex& index = IndexOf(entry);
     if (index.size + 1 != entry.Fields.size() || index.generation != generation_) return;  // rebuilt when next asked
-    index.names.insert(NameHash(entry.Fields.back().FieldName));
+    index.Add(NameHash(entry.Fields.back().FieldName));
     index.size = entry.Fields.size();
     index.last = &entry.Fields.back();
 }
@@ -129,7 +180,7 @@ void TSettingsModel::DeleteFelder(TFelder* entry) {
     if (position == positions_.end()) return;
     dropped_.insert(KeyOf(*entry));
     byKey_.erase(KeyOf(*entry));
-    fieldIndexes_.erase(entry);
+    ForgetIndex(entry);
     felder_.erase(position->second);
     positions_.erase(position);
     ++generation_;
@@ -139,6 +190,7 @@ void TSettingsModel::Clear() noexcept {
     byKey_.clear();
     positions_.clear();
     fieldIndexes_.clear();
+    ForgetIndex(nullptr);
     felder_.clear();
     ++generation_;
 }
@@ -181,7 +233,7 @@ int TSettingsModel::AdoptMissing(TSettingsModel& other) {
         std::unique_ptr<TFelder> moved = std::move(*it);
         other.byKey_.erase(key);
         other.positions_.erase(&entry);
-        other.fieldIndexes_.erase(&entry);
+        other.ForgetIndex(&entry);
         it = other.felder_.erase(it);
         moved->model_ = nullptr;
         Insert(std::move(moved), false);

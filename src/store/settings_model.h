@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "store/records.h"
 
@@ -75,16 +76,23 @@ private:
     };
     static TKey KeyOf(const TFelder& entry) { return {entry.DataSetName, entry.Tag, entry.FormName}; }
 
-    // Field names of an entry with many fields, as hashes, so that adding a field need not
-    // walk all the others. Valid while the list is the one it was built for: same size,
-    // same last record, no replacement since (generation).
+    // Field names of an entry with many fields, as hashes in an open-addressing table, so
+    // that adding a field need not walk all the others. Valid while the list is the one it
+    // was built for: same size, same last record, no replacement since (generation).
     struct TFieldIndex {
-        std::unordered_set<std::uint64_t> names;
+        std::vector<std::uint64_t> slots;  // a power of two of them; 0 marks a free slot
+        std::size_t used = 0;
         std::size_t size = 0;
         const TFeld* last = nullptr;
         std::uint64_t generation = 0;
+
+        void Clear() noexcept;
+        void Add(std::uint64_t hash);
+        bool Contains(std::uint64_t hash) const noexcept;
     };
     static constexpr std::size_t kIndexedFrom = 32;  // below, walking the list is cheaper
+    TFieldIndex& IndexOf(const TFelder& entry);
+    void ForgetIndex(const TFelder* entry) noexcept;
     bool HasFieldNamed(TFelder& entry, std::string_view name);
     void NoteField(TFelder& entry);
 
@@ -95,6 +103,9 @@ private:
     std::unordered_map<TKey, TFelder*, TKeyHash> byKey_;
     std::unordered_map<const TFelder*, TFelderList::iterator> positions_;
     std::unordered_map<const TFelder*, TFieldIndex> fieldIndexes_;
+    // The index used last: fields are added to one entry after the other.
+    const TFelder* lastIndexed_ = nullptr;
+    TFieldIndex* lastIndex_ = nullptr;
     std::unordered_set<TKey, TKeyHash> dropped_;
     std::uint64_t generation_ = 0;
 };

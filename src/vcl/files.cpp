@@ -131,14 +131,18 @@ TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
     }
     stamp_ = StampOf(st);
     // One read at the file's size; a file that grows meanwhile is read to its new end.
-    data_.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;  // + 1: the end shows at once
+    data_ = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == data_.size()) {
-            if (data_.size() >= maxBytes) break;
-            data_.resize(data_.size() + (1 << 16));
+        if (filled == capacity) {
+            if (filled > maxBytes) break;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), data_.get(), filled);
+            data_ = std::move(larger);
+            capacity *= 2;
         }
-        const ssize_t n = ::read(fd, data_.data() + filled, data_.size() - filled);
+        const ssize_t n = ::read(fd, data_.get() + filled, capacity - filled);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -148,14 +152,17 @@ TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
         }
         filled += static_cast<std::size_t>(n);
     }
-    data_.resize(std::min<std::uint64_t>(filled, maxBytes));
     CloseQuietly(fd);
+    if (filled > maxBytes)
+        throw EInOutError("Cannot read " + shown + ": it grew beyond the " + std::to_string(maxBytes) +
+                          " bytes a settings file may hold");
+    size_ = filled;
 }
 
 std::string_view TTextReader::ReadLnView() {
     ++line_;
-    const char* const begin = data_.data() + pos_;
-    const char* const end = data_.data() + data_.size();
+    const char* const begin = data_.get() + pos_;
+    const char* const end = data_.get() + size_;
     // Settings lines are a few characters long: a plain scan beats a library call per line.
     const char* p = begin;
     while (p != end && *p != '\n' && *p != '\r') ++p;
@@ -164,7 +171,7 @@ std::string_view TTextReader::ReadLnView() {
         if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;
         ++p;
     }
-    pos_ = static_cast<std::size_t>(p - data_.data());
+    pos_ = static_cast<std::size_t>(p - data_.get());
     return line;
 }
 

@@ -112,7 +112,7 @@ class TTextReader {
 public:
     static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
     explicit TTextReader(std::string_view path, std::uint64_t maxBytes = kNoLimit);
-    bool Eof() const noexcept { return pos_ >= data_.size(); }
+    bool Eof() const noexcept { return pos_ >= size_; }
     // The next line; at the end of the file an empty line.
     std::string ReadLn() { return std::string(ReadLnView()); }
     // The same without a copy: a view into the reader's copy of the file, valid as long as
@@ -121,11 +121,12 @@ public:
     // The line number (from 1) of the line read last; 0 before the first read.
     int LineNo() const noexcept { return line_; }
     // The whole file, for readers that scan it themselves, and the version that was read.
-    std::string_view Contents() const noexcept { return data_; }
+    std::string_view Contents() const noexcept { return {data_.get(), size_}; }
     const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
-    std::string data_;
+    std::unique_ptr<char[]> data_;  // not cleared before the read fills it
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     int line_ = 0;
     TFileStamp stamp_;
