@@ -46,13 +46,39 @@ void TColorSpaltwerk::SETFST(spaltwerk::TSpaltwerk* Value) {
     if (binding_ != nullptr) FreeNotification(binding_);
 }
 
+namespace {
+
+// Whether the field is still one of the open dataset's fields. A kept handler may have
+// closed the dataset or freed its database, and with that the field.
+bool StillAField(const vcl::TDataSet& dataset, const vcl::TField* field) {
+    if (!dataset.Active()) return false;
+    for (int i = 0; i < dataset.FieldCount(); ++i)
+        if (dataset.Fields(i) == field) return true;
+    return false;
+}
+
+}  // namespace
+
+bool TColorSpaltwerk::StartsPaint(const vcl::TRect& Rect) noexcept {
+    // A grid draws its cells in reading order; a cell at or before the last one drawn
+    // begins the next paint.
+    const bool starts = Rect.Top < lastTop_ || (Rect.Top == lastTop_ && Rect.Left <= lastLeft_);
+    lastTop_ = Rect.Top;
+    lastLeft_ = Rect.Left;
+    return starts;
+}
+
 void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect& Rect, vcl::TField* Field,
                                          vcl::TGridDrawState State) {
+    const bool keptRuns = static_cast<bool>(OldDrawDataCell);
     if (!chaining::CallKept(OldDrawDataCell, alive_, Sender, Rect, Field, State)) return;
     if (grid_ == nullptr || binding_ == nullptr) return;
     const vcl::TDataSource* source = grid_->DataSource();
-    if (source == nullptr || source->DataSet() == nullptr || source->DataSet() != binding_->DataSet()) return;
-    const vcl::TColor colour = binding_->COLOR(Field, grid_);
+    vcl::TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;
+    if (dataset == nullptr || dataset != binding_->DataSet()) return;
+    if (keptRuns && Field != nullptr && !StillAField(*dataset, Field)) return;
+    if (StartsPaint(Rect)) paintMoment_.Forget();
+    const vcl::TColor colour = binding_->COLOR(Field, grid_, paintMoment_);
     if (colour < 0) return;  // no colour, or a system colour: the cell stays as drawn
     if (State.Contains(vcl::gdSelected))
         grid_->Canvas().Font.Color = colour;

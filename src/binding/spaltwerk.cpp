@@ -69,12 +69,14 @@ bool HasContent(std::string_view text) {
     return false;
 }
 
-// The moment a date rule compares with: its value read as a date and time, or now when the
-// value is blank or no date.
-vcl::TDateTime ComparisonMoment(std::string_view value) {
-    vcl::TDateTime moment = 0;
-    if (HasContent(value) && vcl::TryStrToDateTime(value, moment)) return moment;
-    return vcl::Now();
+// Reads a rule's comparison value once for every kind of field: as a number, as a flag,
+// and as a date and time (none when blank or no date: the rule then compares with now).
+void ReadRuleValue(TRuleValue& read, const String20& value) {
+    read.Text = value;
+    const std::string_view text = value.view();
+    read.Number = StringToFLOAT_(text);
+    read.Flag = StringToBool_(text);
+    read.HasMoment = HasContent(text) && vcl::TryStrToDateTime(text, read.Moment);
 }
 
 // How a field's value is compared with a rule's value, by the field's data type.
@@ -99,23 +101,34 @@ TComparison ComparisonOf(vcl::TFieldType type) noexcept {
     }
 }
 
-bool RuleHolds(const TFeld& rule, const vcl::TField& field) {
+// Whether the rule holds for the field's value; `read` is the rule's value as last read.
+bool RuleHolds(const TFeld& rule, TRuleValue& read, const vcl::TField& field, TMoment& now) {
     const TComparison comparison = ComparisonOf(field.DataType());
     const TFFUNKTION condition = rule.Function;
     if (comparison == TComparison::Never || condition == cfFalse) return false;
     if (condition == cfTrue) return true;
-    const std::string_view value = rule.Value.view();
+    if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value.view());
+    if (!(read.Text == rule.Value.view())) ReadRuleValue(read, rule.Value);  // changed in place
     switch (comparison) {
-        case TComparison::Text: return TextRuleHolds(condition, field, value);
-        case TComparison::Number: return ConditionHolds(condition, field.AsFloat(), StringToFLOAT_(value));
-        case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), StringToBool_(value));
-        case TComparison::Moment: return ConditionHolds(condition, field.AsDateTime(), ComparisonMoment(value));
+        case TComparison::Number: return ConditionHolds(condition, field.AsFloat(), read.Number);
+        case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), read.Flag);
+        case TComparison::Moment:
+            return ConditionHolds(condition, field.AsDateTime(), read.HasMoment ? read.Moment : now.Get());
+        case TComparison::Text:
         case TComparison::Never: break;
     }
     return false;
 }
 
 }  // namespace
+
+vcl::TDateTime TMoment::Get() {
+    if (!taken_) {
+        value_ = vcl::Now();
+        taken_ = true;
+    }
+    return value_;
+}
 
 void BindingAfterOpenHandler::operator()(vcl::TDataSet* DataSet) const { self->AfterOpen(DataSet); }
 void BindingBeforeCloseHandler::operator()(vcl::TDataSet* DataSet) const { self->BeforeClose(DataSet); }
@@ -209,13 +222,15 @@ void TSpaltwerk::MakeActive() {
 void TSpaltwerk::SetColorOff() { ColorOn = false; }
 
 TFelder* TSpaltwerk::CurrentFelder() {
-    if (currentFelder_ == nullptr) return nullptr;
+    if (currentFelder_ == nullptr || main_ == nullptr) return nullptr;
     if (main_->Generation() != felderGeneration_) {
-        // The store deleted or replaced entries: ours may be gone. Whatever entry now
-        // answers to the dataset's key takes its place.
+        // The store destroyed or replaced entries: ours may be among them. While it is
+        // held it stays ours; once gone, the entry now under its key takes its place.
         felderGeneration_ = main_->Generation();
-        const TSettingsKey key = SettingsKey();
-        currentFelder_ = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
+        if (!StillHeld(*main_, currentFelder_, felderStamp_)) {
+            currentFelder_ = main_->FindFelder(felderStamp_.FormName, felderStamp_.DataSetName, felderStamp_.Tag);
+            felderStamp_ = StampOfEntry(main_, currentFelder_);
+        }
     }
     return currentFelder_;
 }
@@ -223,6 +238,11 @@ TFelder* TSpaltwerk::CurrentFelder() {
 // ---- Colouring ---------------------------------------------------------------------------
 
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
+    TMoment now;  // a cell on its own: the clock is read when a rule needs it
+    return COLOR(Field, Grid, now);
+}
+
+vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
     if (Grid == nullptr) return kNoColour;
     const vcl::TColor result = Grid->FixedColor;
     if (Field == nullptr || main_ == nullptr) return result;
@@ -230,10 +250,11 @@ vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
     if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
     // The table points into the store's records: rebuilt when they may have been freed.
     if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
-    const TFeld* rule = colorTable_[static_cast<std::size_t>(index)];
+    const auto slot = static_cast<std::size_t>(index);
+    const TFeld* rule = colorTable_[slot];
     if (rule == nullptr) return result;
     try {
-        return RuleHolds(*rule, *Field) ? rule->Color : result;
+        return RuleHolds(*rule, ruleValues_[slot], *Field, now) ? rule->Color : result;
     } catch (const vcl::EConvertError&) {
         return result;  // a stored value that is no value of the field's type: no rule holds
     } catch (const vcl::EOverflow&) {
@@ -247,6 +268,7 @@ void TSpaltwerk::RebuildColorTable() {
         std::size_t position = 0;
         for (TFeld& feld : entry->Fields) {
             if (position == colorTable_.size()) break;
+            ReadRuleValue(ruleValues_[position], feld.Value);
             colorTable_[position++] = &feld;
         }
     }
@@ -300,6 +322,7 @@ void TSpaltwerk::Apply() {
     const TSettingsKey key = SettingsKey();
     TFelder* entry = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
     currentFelder_ = entry;
+    felderStamp_ = StampOfEntry(main_, entry);
     felderGeneration_ = main_->Generation();
     ColorOn = false;
 
