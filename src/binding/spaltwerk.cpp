@@ -1,6 +1,11 @@
 #include "binding/spaltwerk.h"
 
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <memory>
+#include <variant>
 
 #include "binding/chaining.h"
 #include "editor/editor.h"
@@ -38,19 +43,99 @@ constexpr vcl::TColor kNoColour = -1;
 
 // ---- Colour rules ---------------------------------------------------------------------------
 
+// Days of 0001-01-01 and of 10000-01-01: the days "YYYY-MM-DD" can write.
+constexpr double kFirstIsoDay = -693593;
+constexpr double kPastLastIsoDay = 2958466;
+constexpr std::size_t kIsoDayLength = 10;
+
+// How the field's value (left) relates to the comparison value (right), as a bit: equal
+// (neither is lower, NaN included), lower, higher.
+enum TRelation : unsigned { rlEqual = 1, rlLower = 2, rlHigher = 4 };
+
+// The relations under which each condition holds, by condition; a condition byte beyond
+// cfNot never holds.
+constexpr unsigned kHoldsWhen[] = {
+    0,                   // cfFalse
+    rlEqual | rlLower | rlHigher,  // cfTrue
+    rlLower,             // cfLower
+    rlLower | rlEqual,   // cfLowerEqual
+    rlEqual,             // cfEqual
+    rlHigher,            // cfHigher
+    rlHigher | rlEqual,  // cfHigherEqual
+    rlLower | rlHigher,  // cfNot
+};
+
+bool HoldsUnder(TFFUNKTION condition, unsigned relation) noexcept {
+    return condition < std::size(kHoldsWhen) && (kHoldsWhen[condition] & relation) != 0;
+}
+
 // Whether the condition holds between the field's value (left) and the comparison value.
-// A condition byte beyond cfNot never holds.
 template <class T>
 bool ConditionHolds(TFFUNKTION condition, const T& left, const T& right) {
-    switch (condition) {
-        case cfLower: return left < right;
-        case cfLowerEqual: return !(right < left);
-        case cfEqual: return !(left < right) && !(right < left);
-        case cfHigher: return right < left;
-        case cfHigherEqual: return !(left < right);
-        case cfNot: return left < right || right < left;
-        default: return false;
-    }
+    return HoldsUnder(condition, left < right ? rlLower : (right < left ? rlHigher : rlEqual));
+}
+
+// ---- Dates stored as ISO text ----------------------------------------------------------------
+// A date column keeps "YYYY-MM-DD" text. Such text sorts as its dates do, so a date rule
+// compares it with the comparison day's text instead of converting it for every cell.
+
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+int TwoDigits(const char* p) noexcept { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// Whether the text is a valid day written as "YYYY-MM-DD", the form a date is stored in.
+bool IsIsoDay(std::string_view s) noexcept {
+    if (s.size() != kIsoDayLength || s[4] != '-' || s[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!IsDigit(s[i])) return false;
+    const int year = TwoDigits(s.data()) * 100 + TwoDigits(s.data() + 2);
+    const int month = TwoDigits(s.data() + 5);
+    const int day = TwoDigits(s.data() + 8);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return !(month == 2 && day == 29 && !leap);
+}
+
+// The comparison moment's day as "YYYY-MM-DD" and the time within it; false outside the
+// years 1 to 9999.
+bool ReadIsoDay(vcl::TDateTime moment, TRuleValue& read) {
+    const double day = std::floor(moment);
+    if (!(day >= kFirstIsoDay && day < kPastLastIsoDay)) return false;
+    int year = 0, month = 0, dayOfMonth = 0;
+    vcl::DecodeDate(day, year, month, dayOfMonth);
+    std::snprintf(read.Day.data(), read.Day.size(), "%04d-%02d-%02d", year, month, dayOfMonth);
+    read.TimeOfDay = moment - day;
+    return true;
+}
+
+// How a date stored as ISO text relates to the comparison moment; 0 when the field holds
+// anything else, which is then converted as usual.
+unsigned IsoDayRelation(const vcl::TField& field, const TRuleValue& read) noexcept {
+    const auto* text = std::get_if<std::string>(&field.Value());
+    if (text == nullptr || !IsIsoDay(*text)) return 0;
+    const int order = std::char_traits<char>::compare(text->data(), read.Day.data(), kIsoDayLength);
+    if (order != 0) return order < 0 ? rlLower : rlHigher;
+    return read.TimeOfDay > 0 ? rlLower : rlEqual;  // the stored day begins at midnight
+}
+
+// A number field's value read in place; what is stored as text goes the field's own way.
+double NumberOf(const vcl::TField& field) {
+    const vcl::TFieldValue& stored = field.Value();
+    if (const auto* number = std::get_if<double>(&stored)) return *number;
+    if (const auto* whole = std::get_if<long long>(&stored)) return static_cast<double>(*whole);
+    return field.AsFloat();
+}
+
+// Whether the text is still the one a rule value was read from: a short loop, as these
+// texts are a few characters long.
+bool SameText(const String20& read, const String20& value) noexcept {
+    const std::size_t size = read.size();
+    if (size != value.size()) return false;
+    const char* a = read.view().data();
+    const char* b = value.view().data();
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // Text as stored, compared byte by byte by unsigned code (a prefix is lower); the stored
@@ -77,6 +162,7 @@ void ReadRuleValue(TRuleValue& read, const String20& value) {
     read.Number = StringToFLOAT_(text);
     read.Flag = StringToBool_(text);
     read.HasMoment = HasContent(text) && vcl::TryStrToDateTime(text, read.Moment);
+    read.HasDay = read.HasMoment && ReadIsoDay(read.Moment, read);
 }
 
 // How a field's value is compared with a rule's value, by the field's data type.
@@ -108,11 +194,13 @@ bool RuleHolds(const TFeld& rule, TRuleValue& read, const vcl::TField& field, TM
     if (comparison == TComparison::Never || condition == cfFalse) return false;
     if (condition == cfTrue) return true;
     if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value.view());
-    if (!(read.Text == rule.Value.view())) ReadRuleValue(read, rule.Value);  // changed in place
+    if (!SameText(read.Text, rule.Value)) ReadRuleValue(read, rule.Value);  // changed in place
     switch (comparison) {
-        case TComparison::Number: return ConditionHolds(condition, field.AsFloat(), read.Number);
+        case TComparison::Number: return ConditionHolds(condition, NumberOf(field), read.Number);
         case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), read.Flag);
         case TComparison::Moment:
+            if (read.HasDay)
+                if (const unsigned relation = IsoDayRelation(field, read)) return HoldsUnder(condition, relation);
             return ConditionHolds(condition, field.AsDateTime(), read.HasMoment ? read.Moment : now.Get());
         case TComparison::Text:
         case TComparison::Never: break;

@@ -49,6 +49,11 @@ struct TRuleValue {
     bool Flag = false;
     bool HasMoment = false;  // false: the rule compares with the current moment
     vcl::TDateTime Moment = 0;
+    // Moment as the text of its day ("YYYY-MM-DD", with a closing zero) and the time
+    // within that day, for dates stored as text; HasDay false when it has no such text.
+    bool HasDay = false;
+    std::array<char, 11> Day{};
+    double TimeOfDay = 0;
 };
 
 // The handlers a binding installs. Each is a small type of its own, so that

@@ -241,9 +241,16 @@ bool ReadTime(std::string_view s, std::size_t pos, TDateTime& time) {
     return TryEncodeTime(hour, minute, second, millisecond, time);
 }
 
+// The text without leading and trailing blanks and control characters, as Trim, in place.
+std::string_view Trimmed(std::string_view s) noexcept {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 bool ParseDateTime(std::string_view text, TDateTime& value) {
-    const std::string trimmed = Trim(text);
-    const std::string_view s = trimmed;
+    const std::string_view s = Trimmed(text);  // read in place: a date per painted cell
     if (s.size() >= 3 && s[2] == ':') return ReadTime(s, 0, value);
     std::size_t pos = 0;
     int year = 0, month = 0, day = 0;

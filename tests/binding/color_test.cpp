@@ -124,6 +124,10 @@ TEST_F(ColorTest, MoreComparisons) {
         {"Day", 4, cfLower, "kein Datum", "xxx"},
         {"Day", 4, cfLower, "", "xxx"},
         {"Day", 4, cfHigher, "  ", "..."},
+        // A stored day begins at midnight: lower than a comparison moment later that day.
+        {"Day", 4, cfLower, "15.06.2020 12:00", "xx."},
+        {"Day", 4, cfEqual, "15.06.2020 00:00", ".x."},
+        {"Day", 4, cfHigherEqual, "15.06.2020 00:00:01", "..x"},
         // An auto-increment field is never coloured.
         {"Nr", 5, cfTrue, "", "..."},
     };
@@ -131,6 +135,33 @@ TEST_F(ColorTest, MoreComparisons) {
     for (const Case& c : cases) {
         SetRule(c.position, c.condition, c.value);
         EXPECT_EQ(Coloured(c.field), c.expected) << c.field << " " << int(c.condition) << " " << c.value;
+    }
+}
+
+TEST_F(ColorTest, DatesStoredInAnyFormCompareAsTheirMoments) {
+    // ISO days (a leap day among them), a day that does not exist, blanks around a day,
+    // a day with a time, and a number of days (43891 is 2020-03-01).
+    db->ExecSQL("CREATE TABLE Tage(Day DATE);"
+                "INSERT INTO Tage VALUES ('2020-02-29'), ('2021-02-29'), (' 2020-03-01 '), "
+                "('2020-02-29 06:00'), (43891), ('0001-01-01'), ('9999-12-31')");
+    query->SetSQL("SELECT * FROM Tage");
+    main->DeleteFelder(entry);
+    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    query->Open();
+    const struct {
+        TFFUNKTION condition;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {cfEqual, "29.02.2020", "x......"},
+        {cfLower, "01.03.2020", "x..x.x."},
+        {cfHigherEqual, "01.03.2020", "..x.x.x"},
+        {cfNot, "29.02.2020", "..xxxxx"},
+        {cfHigher, "29.02.2020 05:59", "..xxx.x"},
+    };
+    for (const auto& c : cases) {
+        SetRule(0, c.condition, c.value);
+        EXPECT_EQ(Coloured("Day"), c.expected) << int(c.condition) << " " << c.value;
     }
 }
 
