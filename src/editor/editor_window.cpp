@@ -1,6 +1,8 @@
 #include "editor/editor_window.h"
 
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "store/field_masks.h"
 #include "package/pictures.h"
@@ -214,13 +216,38 @@ TFeld* TMainSpaltwerkEdtior::WorkRecord(std::string_view fieldName) {
     return nullptr;
 }
 
+namespace {
+
+// The first of each upper-cased name, built once for a pass over the selection, so that
+// selecting all of many fields costs no walk of the lists per field.
+template <class T>
+class TByName {
+public:
+    void Add(std::string_view name, T* item) { items_.try_emplace(vcl::UpperCase(name), item); }
+    T* Find(std::string_view name) const {
+        const auto found = items_.find(vcl::UpperCase(name));
+        return found != items_.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, T*> items_;
+};
+
+}  // namespace
+
 template <class Action>
 void TMainSpaltwerkEdtior::ForEachSelectedField(Action&& action) {
+    vcl::TDataSet* dataset = DataSet();
+    if (dataset == nullptr || ListBox1->SelCount() == 0) return;
+    // FindField's answer for every name: the first field in field order.
+    TByName<vcl::TField> fields;
+    for (int i = 0; i < dataset->FieldCount(); ++i) fields.Add(dataset->Fields(i)->FieldName(), dataset->Fields(i));
+    TByName<TFeld> records;
+    for (TFeld& record : WorkFields) records.Add(record.FieldName.view(), &record);
     for (int i = 0; i < ListBox1->Items.Count(); ++i) {
         if (!ListBox1->Selected(i)) continue;
-        vcl::TDataSet* dataset = DataSet();
-        vcl::TField* field = dataset != nullptr ? dataset->FindField(ListBox1->Items[i]) : nullptr;
-        if (field != nullptr) action(*field);
+        // The working record is the one of the live field's own name.
+        if (vcl::TField* field = fields.Find(ListBox1->Items[i])) action(*field, records.Find(field->FieldName()));
     }
 }
 
@@ -239,8 +266,7 @@ void TMainSpaltwerkEdtior::ComboBox1Change(vcl::TObject*) {
     ClearRows();
     const auto rows = RowControls();
     const int selected = ListBox1->SelCount();
-    ForEachSelectedField([&](vcl::TField& field) {
-        const TFeld* record = WorkRecord(field.FieldName());
+    ForEachSelectedField([&](vcl::TField&, const TFeld* record) {
         if (record == nullptr) return;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             // The first field fills a row; a later one that differs marks it for good.
@@ -310,23 +336,26 @@ bool TMainSpaltwerkEdtior::PassesGuards(const vcl::TTextControl& control, bool e
 void TMainSpaltwerkEdtior::Edit2Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit2, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) { field.SetIndex(vcl::StrToInt(trimmed)); });
+    ForEachSelectedField([&](vcl::TField& field, TFeld*) { field.SetIndex(vcl::StrToInt(trimmed)); });
     ReorderWorkFields();
 }
 
 void TMainSpaltwerkEdtior::ReorderWorkFields() {
+    // The records of each upper-cased name, in list order.
+    std::unordered_map<std::string, std::vector<std::list<TFeld>::iterator>> byName;
+    for (auto record = WorkFields.begin(); record != WorkFields.end(); ++record)
+        byName[vcl::UpperCase(record->FieldName)].push_back(record);
     std::list<TFeld> ordered;
     if (vcl::TDataSet* dataset = DataSet()) {
         for (int i = 0; i < dataset->FieldCount(); ++i) {
-            const std::string name = vcl::UpperCase(dataset->Fields(i)->FieldName());
-            for (auto record = WorkFields.begin(); record != WorkFields.end();) {
-                const auto next = std::next(record);
-                if (vcl::UpperCase(record->FieldName) == name) {
-                    record->Index = i;
-                    ordered.splice(ordered.end(), WorkFields, record);
-                }
-                record = next;
+            const auto named = byName.find(vcl::UpperCase(dataset->Fields(i)->FieldName()));
+            if (named == byName.end()) continue;
+            // Every record of that name moves, in its order; a name is taken once.
+            for (const auto record : named->second) {
+                record->Index = i;
+                ordered.splice(ordered.end(), WorkFields, record);
             }
+            byName.erase(named);
         }
     }
     // What is left names no field of the dataset and goes with the old list.
@@ -336,44 +365,44 @@ void TMainSpaltwerkEdtior::ReorderWorkFields() {
 void TMainSpaltwerkEdtior::Edit4Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit4, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) {
         field.SetDisplayLabel(typed);
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Caption = typed;
+        if (record != nullptr) record->Caption = typed;
     });
 }
 
 void TMainSpaltwerkEdtior::Edit6Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit6, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) {
         field.SetEditMask(typed);
-        if (TFeld* record = WorkRecord(field.FieldName())) record->EditMask = typed;
+        if (record != nullptr) record->EditMask = typed;
     });
 }
 
 void TMainSpaltwerkEdtior::Edit8Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit8, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) {
         if (!SetDisplayMask(field, typed)) return;  // text and memo fields have no mask
-        if (TFeld* record = WorkRecord(field.FieldName())) record->DisplayMask = *DisplayMaskOf(field);
+        if (record != nullptr) record->DisplayMask = *DisplayMaskOf(field);
     });
 }
 
 void TMainSpaltwerkEdtior::Edit14Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit14, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) {
         field.SetDisplayWidth(vcl::StrToInt(trimmed));
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Length = field.DisplayWidth();
+        if (record != nullptr) record->Length = field.DisplayWidth();
     });
 }
 
 void TMainSpaltwerkEdtior::Edit12Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit12, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Color = StringToInt_(trimmed);
+    ForEachSelectedField([&](vcl::TField&, TFeld* record) {
+        if (record != nullptr) record->Color = StringToInt_(trimmed);
     });
 }
 
@@ -381,16 +410,16 @@ void TMainSpaltwerkEdtior::ComboBox5Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*ComboBox5, true, typed, trimmed)) return;
     const TFFUNKTION function = FunctionOfName(vcl::UpperCase(typed));
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Function = function;
+    ForEachSelectedField([&](vcl::TField&, TFeld* record) {
+        if (record != nullptr) record->Function = function;
     });
 }
 
 void TMainSpaltwerkEdtior::Edit17Change(vcl::TObject*) {
     std::string typed, trimmed;
     if (!PassesGuards(*Edit17, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Value = trimmed;
+    ForEachSelectedField([&](vcl::TField&, TFeld* record) {
+        if (record != nullptr) record->Value = trimmed;
     });
 }
 
@@ -413,14 +442,13 @@ void TMainSpaltwerkEdtior::FlagToggle(vcl::TComboBox& combo, TFlag flag) {
 }
 
 void TMainSpaltwerkEdtior::ApplyFlag(vcl::TComboBox& combo, TFlag flag, bool value) {
-    ForEachSelectedField([&](vcl::TField& field) {
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) {
         if (flag == TFlag::Visible)
             field.SetVisible(value);
         else
             field.SetReadOnly(value);
         // The row shows the new value; that change of its text applies the same value again.
         combo.SetText(FlagText(value));
-        TFeld* record = WorkRecord(field.FieldName());
         if (record == nullptr) return;
         if (flag == TFlag::Visible)
             record->Visible = field.Visible();
