@@ -15,7 +15,7 @@ T* Place(vcl::TComponent* owner, const char* name) {
 
 TKundenForm::TKundenForm(vcl::TComponent* owner, const std::string& databasePath) : vcl::TForm(owner) {
     SetName("FormKunden");
-    Caption = "Kunden und Auftr\xE4ge";
+    SetCaption("Kunden und Auftr\xE4ge");
 
     Store = Place<spaltwerk::TMainSpaltwerk>(this, "MainSpaltwerk1");
     Store->FileName = kSettingsFileName;

@@ -123,8 +123,8 @@ public:
         std::cout << vcl::RenderFormText(window);
         std::string hints;
         for (const vcl::TWinControl* control : window.ControlsInTabOrder())
-            if (!control->Hint.empty()) hints += (hints.empty() ? "" : " \xB7 ") + control->Hint;
-        if (window.ShowHint && !hints.empty()) Say("Tooltips: " + hints);
+            if (!control->Hint().empty()) hints += (hints.empty() ? "" : " \xB7 ") + control->Hint();
+        if (window.ShowHint() && !hints.empty()) Say("Tooltips: " + hints);
     }
 
 private:

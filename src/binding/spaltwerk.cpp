@@ -332,7 +332,7 @@ vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
 
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
     if (Grid == nullptr) return kNoColour;
-    const vcl::TColor result = Grid->FixedColor;
+    const vcl::TColor result = Grid->FixedColor();
     if (Field == nullptr || main_ == nullptr) return result;
     const int index = Field->Index();
     if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;

@@ -73,7 +73,7 @@ void TEditor::Open(vcl::TQuery* query, vcl::TTable* table, TFelder* felder) {
         FillTableBox(record->Key());
         window.Busy = false;
         refresh_query(record->Key());
-        window.Caption = "Tabulon ";
+        window.SetCaption("Tabulon ");
         window.Show();
         if (window.ListBox1->Items.Count() > 0) window.ListBox1->SetItemIndex(0);
         window.ComboBox1Change(&window);

@@ -58,18 +58,18 @@ constexpr int kRowHeight = 24;
 }  // namespace
 
 TMainSpaltwerkEdtior::TMainSpaltwerkEdtior(vcl::TComponent* owner) : vcl::TForm(owner) {
-    Caption = "Tabulon ";
-    ClientWidth = 266;
-    ClientHeight = 434;
-    BorderStyle = vcl::bsSingle;
-    BorderIcons = {};
-    FormStyle = vcl::fsStayOnTop;
-    Position = vcl::poScreenCenter;
-    Font = vcl::TFont{"System", -13, vcl::clWindowText, {}, vcl::DEFAULT_CHARSET};
+    SetCaption("Tabulon ");
+    SetClientWidth(266);
+    SetClientHeight(434);
+    SetBorderStyle(vcl::bsSingle);
+    SetBorderIcons({});
+    SetFormStyle(vcl::fsStayOnTop);
+    SetPosition(vcl::poScreenCenter);
+    SetFont(vcl::TFont{"System", -13, vcl::clWindowText, {}, vcl::DEFAULT_CHARSET});
     Scaled = false;
     PixelsPerInch = 96;
     TextHeight = 16;
-    ShowHint = true;
+    SetShowHint(true);
     HelpContext = 3579;
     CreateControls();
 }
@@ -83,11 +83,11 @@ vcl::TEdit* TMainSpaltwerkEdtior::CaptionCell(const char* name, const char* text
     auto* cell = new vcl::TEdit(this);
     cell->SetName(name);
     cell->SetBounds(kCaptionLeft, top, kRowWidth, kRowHeight);
-    cell->TabOrder = tabOrder;
-    cell->Enabled = false;
-    cell->BorderStyle = vcl::bsNone;
-    cell->ReadOnly = true;
-    cell->Color = vcl::clBtnFace;
+    cell->SetTabOrder(tabOrder);
+    cell->SetEnabled(false);
+    cell->SetBorderStyle(vcl::bsNone);
+    cell->SetReadOnly(true);
+    cell->SetColor(vcl::clBtnFace);
     cell->SetText(text);
     return cell;
 }
@@ -97,8 +97,8 @@ Control* TMainSpaltwerkEdtior::ValueControl(const char* name, int top, int tabOr
     auto* control = new Control(this);
     control->SetName(name);
     control->SetBounds(kValueLeft, top, kRowWidth, kRowHeight);
-    control->TabOrder = tabOrder;
-    control->Hint = hint;
+    control->SetTabOrder(tabOrder);
+    control->SetHint(hint);
     return control;
 }
 
@@ -111,19 +111,19 @@ void TMainSpaltwerkEdtior::CreateControls() {
     ComboBox4 = new vcl::TComboBox(this);
     ComboBox4->SetName("ComboBox4");
     ComboBox4->SetBounds(1, 0, 265, 24);
-    ComboBox4->Hint = "Alle Tabellen";
-    ComboBox4->TabOrder = 19;
-    ComboBox4->ItemHeight = 16;
+    ComboBox4->SetHint("Alle Tabellen");
+    ComboBox4->SetTabOrder(19);
+    ComboBox4->SetItemHeight(16);
     ComboBox4->OnChange = on(&TMainSpaltwerkEdtior::ComboBox4Change);
 
     ListBox1 = new vcl::TListBox(this);
     ListBox1->SetName("ListBox1");
     ListBox1->SetBounds(0, 32, 265, 98);
-    ListBox1->Hint = "Alle Felder";
+    ListBox1->SetHint("Alle Felder");
     ListBox1->SetMultiSelect(true);
-    ListBox1->ExtendedSelect = true;
-    ListBox1->TabOrder = 20;
-    ListBox1->ItemHeight = 16;
+    ListBox1->SetExtendedSelect(true);
+    ListBox1->SetTabOrder(20);
+    ListBox1->SetItemHeight(16);
     ListBox1->OnClick = on(&TMainSpaltwerkEdtior::ComboBox1Change);
 
     Bevel1 = new vcl::TBevel(this);
@@ -164,7 +164,7 @@ void TMainSpaltwerkEdtior::CreateControls() {
 
     Edit10 = CaptionCell("Edit10", "Color", 312, 21);
     Edit12 = ValueControl<vcl::TEdit>("Edit12", 312, 7, "");
-    Edit12->Width = 97;  // room for the colour button beside it
+    Edit12->SetWidth(97);  // room for the colour button beside it
     Edit12->OnChange = on(&TMainSpaltwerkEdtior::Edit12Change);
 
     Edit15 = CaptionCell("Edit15", "Function", 336, 22);
@@ -179,23 +179,23 @@ void TMainSpaltwerkEdtior::CreateControls() {
     SpeedButton1 = new vcl::TSpeedButton(this);
     SpeedButton1->SetName("SpeedButton1");
     SpeedButton1->SetBounds(232, 312, 25, 25);
-    SpeedButton1->Glyph = ColorButtonGlyph();
+    SpeedButton1->SetGlyph(ColorButtonGlyph());
     SpeedButton1->OnClick = on(&TMainSpaltwerkEdtior::SpeedButton1Click);
 
     Button1 = new vcl::TButton(this);
     Button1->SetName("Button1");
     Button1->SetBounds(8, 392, 121, 33);
-    Button1->Caption = "Save";
-    Button1->Hint = "Einstellungen Speichern";
-    Button1->TabOrder = 10;
+    Button1->SetCaption("Save");
+    Button1->SetHint("Einstellungen Speichern");
+    Button1->SetTabOrder(10);
     Button1->OnClick = on(&TMainSpaltwerkEdtior::Button1Click);
 
     Button2 = new vcl::TButton(this);
     Button2->SetName("Button2");
     Button2->SetBounds(136, 392, 121, 33);
-    Button2->Caption = "Close";
-    Button2->Hint = "Schlie\xDF" "en";
-    Button2->TabOrder = 11;
+    Button2->SetCaption("Close");
+    Button2->SetHint("Schlie\xDF" "en");
+    Button2->SetTabOrder(11);
     Button2->OnClick = on(&TMainSpaltwerkEdtior::Button2Click);
 
     ColorDialog1 = new vcl::TColorDialog(this);

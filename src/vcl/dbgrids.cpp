@@ -139,8 +139,8 @@ TRect TDBGrid::RowRect(const TColumn& column, int row, int rowHeight) const {
 }
 
 void TDBGrid::PaintTitles(const std::vector<TColumn>& columns) {
-    canvas_.Brush.Color = FixedColor;
-    canvas_.Font.Color = Font.Color;
+    canvas_.Brush.Color = fixedColor_;
+    canvas_.Font.Color = font_.Color;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const TRect& rect = columns[c].Title;
         canvas_.SetCellRect(static_cast<int>(c), 0, rect);
@@ -151,7 +151,7 @@ void TDBGrid::PaintTitles(const std::vector<TColumn>& columns) {
 void TDBGrid::Paint() {
     if (painting_) return;  // a handler repainting would wipe the paint it is part of
     canvas_.Clear();
-    canvas_.Font = Font;
+    canvas_.Font = font_;
     paintedWidths_.clear();
     TDataSource* const source = dataSource_;
     TDataSet* const ds = DataSet();
@@ -175,7 +175,7 @@ void TDBGrid::Paint() {
 
     // A paint draws with the settings it began with, whatever handlers change meanwhile.
     const int topRow = topRow_, rowCount = visibleRowCount_;
-    const TColor cellColor = Color, textColor = Font.Color;
+    const TColor cellColor = Color(), textColor = font_.Color;
     const TDataSet::TBookmark home = ds->GetBookmark();
     const int selectedRow = ds->RecNo();
     const int selectedCol = std::min(selectedIndex_, static_cast<int>(columns.size()) - 1);

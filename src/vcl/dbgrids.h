@@ -56,9 +56,11 @@ public:
     TDataSet* DataSet() const noexcept;
 
     // Colour of the title row. Color (inherited, clWindow) is the data cells' background.
-    TColor FixedColor = clBtnFace;
-    // The font of every cell; Font.Color is the data cells' text colour.
-    TFont Font;
+    TColor FixedColor() const noexcept { return fixedColor_; }
+    void SetFixedColor(TColor color) { Assign(fixedColor_, color, TWidgetChange::Color); }
+    // The font of every cell; Font().Color is the data cells' text colour.
+    const TFont& Font() const noexcept { return font_; }
+    void SetFont(const TFont& font) { Assign(font_, font, TWidgetChange::Font); }
     // Called for each data cell after the grid has drawn it, with the rectangle, field and
     // draw state it drew with; the handler may draw the cell again on Canvas. Errors it
     // raises go to Application->HandleException, or propagate when there is none.
@@ -125,6 +127,8 @@ private:
     TRect RowRect(const TColumn& column, int row, int rowHeight) const;
 
     TDataSource* dataSource_ = nullptr;
+    TColor fixedColor_ = clBtnFace;
+    TFont font_;
     TCanvas canvas_;
     int topRow_ = 1;
     int visibleRowCount_ = 10;

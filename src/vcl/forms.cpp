@@ -76,14 +76,16 @@ void TControl::SetParent(TForm* parent) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    Left = left;
-    Top = top;
-    Width = width;
-    Height = height;
+    if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    Changed(TWidgetChange::Bounds);
 }
 
 bool TControl::CanTakeUserInput() const {
-    return Visible && Enabled && parent_ != nullptr && parent_->Visible();
+    return visible_ && enabled_ && parent_ != nullptr && parent_->Visible();
 }
 
 void TControl::CheckUserCanReach() const {
@@ -92,16 +94,16 @@ void TControl::CheckUserCanReach() const {
         reason = "it is on no form";
     else if (!parent_->Visible())
         reason = "its form is not shown";
-    else if (!Visible)
+    else if (!visible_)
         reason = "it is hidden";
-    else if (!Enabled)
+    else if (!enabled_)
         reason = "it is disabled";
     if (reason == nullptr) return;
     const std::string name = Name().empty() ? std::string("The control") : Name();
     throw EInvalidOperation(name + " cannot take user input: " + reason);
 }
 
-TCellRect TControl::TextCells() const { return InnerCells(Left, Top, Width, Height); }
+TCellRect TControl::TextCells() const { return InnerCells(left_, top_, width_, height_); }
 
 void TControl::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     canvas.FillBlank(r);
@@ -146,13 +148,13 @@ std::vector<TWinControl*> TForm::ControlsInTabOrder() const {
     for (TControl* c : controls_)
         if (auto* w = dynamic_cast<TWinControl*>(c)) result.push_back(w);
     std::stable_sort(result.begin(), result.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder < b->TabOrder; });
+                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     return result;
 }
 
 std::vector<TWinControl*> TForm::FocusOrder() const {
     std::vector<TWinControl*> result = ControlsInTabOrder();
-    std::erase_if(result, [](const TWinControl* c) { return !c->Visible || !c->Enabled || !c->TabStop; });
+    std::erase_if(result, [](const TWinControl* c) { return !c->Visible() || !c->Enabled() || !c->TabStop(); });
     return result;
 }
 
@@ -164,7 +166,7 @@ Word TForm::PressKey(Word key, TShiftState shift) {
 TForm* FrontForm() {
     TForm* front = nullptr;
     auto before = [](const TForm* a, const TForm* b) {
-        const bool aTop = a->FormStyle == fsStayOnTop, bTop = b->FormStyle == fsStayOnTop;
+        const bool aTop = a->FormStyle() == fsStayOnTop, bTop = b->FormStyle() == fsStayOnTop;
         return aTop != bTop ? aTop : a->shownAt_ > b->shownAt_;
     };
     for (TForm* f : allForms())

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 #include "vcl/sysutils.h"
+#include "vcl/widgetset.h"
 
 namespace vcl {
 
@@ -91,26 +93,40 @@ TCellRect OuterCells(int left, int top, int width, int height);
 
 // Anything placed on a form. Position and size are in pixels within the form's client
 // area. Parent is the form the control sits on: the owner, when the owner is a form.
+//
+// Every visual property is a getter and a setter; a setter acts only on a real change and
+// then tells the control's handle (when a widget set gave it one) what changed.
 class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    int Height = 0;
-    std::string Hint;
-    bool Enabled = true;
-    bool Visible = true;
-    TColor Color = clWindow;
+    int Left() const noexcept { return left_; }
+    int Top() const noexcept { return top_; }
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    // One change of position and size: the handle hears of it once.
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int left) { SetBounds(left, top_, width_, height_); }
+    void SetTop(int top) { SetBounds(left_, top, width_, height_); }
+    void SetWidth(int width) { SetBounds(left_, top_, width, height_); }
+    void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
+
+    bool Visible() const noexcept { return visible_; }
+    void SetVisible(bool visible) { Assign(visible_, visible, TWidgetChange::Visible); }
+    bool Enabled() const noexcept { return enabled_; }
+    void SetEnabled(bool enabled) { Assign(enabled_, enabled, TWidgetChange::Enabled); }
+    const std::string& Hint() const noexcept { return hint_; }
+    void SetHint(std::string hint) { Assign(hint_, std::move(hint), TWidgetChange::Hint); }
+    TColor Color() const noexcept { return color_; }
+    void SetColor(TColor color) { Assign(color_, color, TWidgetChange::Color); }
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
 
     TForm* Parent() const noexcept { return parent_; }
     // Moves the control onto another form (or off every form, with null).
     void SetParent(TForm* parent);
-    void SetBounds(int left, int top, int width, int height);
 
     // Whether a user could reach the control now: it and its form are shown and it is
     // enabled. Simulated input checks this.
@@ -124,19 +140,54 @@ public:
     // Windowed controls (edits, lists, buttons) lie above graphic ones (bevels, speed buttons).
     virtual bool IsWindowed() const { return false; }
 
+    // The widget showing the control; null while headless or before its form is shown.
+    THandle* Handle() const noexcept { return handle_.get(); }
+    bool HandleAllocated() const noexcept { return handle_ != nullptr; }
+
+protected:
+    // Tells the handle, if there is one, that something visible changed.
+    void Changed(TWidgetChange what) const {
+        if (handle_ != nullptr) handle_->Changed(what);
+    }
+    // The common setter: stores a different value and tells the handle; an equal value
+    // changes nothing and reaches nobody.
+    template <class T, class V>
+    void Assign(T& property, V&& value, TWidgetChange what) {
+        if (property == value) return;
+        property = std::forward<V>(value);
+        Changed(what);
+    }
+
 private:
     friend class TForm;
     TForm* parent_ = nullptr;
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    bool visible_ = true;
+    bool enabled_ = true;
+    std::string hint_;
+    TColor color_ = clWindow;
+    std::unique_ptr<THandle> handle_;
 };
 
 // A control with a window of its own: it can take the keyboard focus, in TabOrder.
 class TWinControl : public TControl {
 public:
     using TControl::TControl;
-    int TabOrder = 0;
-    bool TabStop = true;
-    bool Ctl3D = true;
+    int TabOrder() const noexcept { return tabOrder_; }
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    bool TabStop() const noexcept { return tabStop_; }
+    void SetTabStop(bool stop) { tabStop_ = stop; }
+    bool Ctl3D() const noexcept { return ctl3D_; }
+    void SetCtl3D(bool on) { Assign(ctl3D_, on, TWidgetChange::Style); }
     bool IsWindowed() const override { return true; }
+
+private:
+    int tabOrder_ = 0;
+    bool tabStop_ = true;
+    bool ctl3D_ = true;
 };
 
 // A control drawn on its form's surface, without a window: it never takes the focus.
@@ -160,25 +211,39 @@ enum TPosition : std::uint8_t {
 };
 
 // A window. It starts hidden; Show shows it and brings it to the front, Close hides it.
+// Visual properties are getters and setters that tell the form's handle of a real change.
 class TForm : public TComponent {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
-    std::string Caption;
-    int Left = 0;
-    int Top = 0;
-    int ClientWidth = 320;
-    int ClientHeight = 240;
-    TFormBorderStyle BorderStyle = bsSizeable;
-    TBorderIcons BorderIcons{biSystemMenu, biMinimize, biMaximize};
-    TFormStyle FormStyle = fsNormal;
-    TPosition Position = poDesigned;
-    TFont Font;
+    const std::string& Caption() const noexcept { return caption_; }
+    void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
+    int Left() const noexcept { return left_; }
+    void SetLeft(int left) { Assign(left_, left, TWidgetChange::Bounds); }
+    int Top() const noexcept { return top_; }
+    void SetTop(int top) { Assign(top_, top, TWidgetChange::Bounds); }
+    int ClientWidth() const noexcept { return clientWidth_; }
+    void SetClientWidth(int width) { Assign(clientWidth_, width, TWidgetChange::Bounds); }
+    int ClientHeight() const noexcept { return clientHeight_; }
+    void SetClientHeight(int height) { Assign(clientHeight_, height, TWidgetChange::Bounds); }
+    TFormBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle style) { Assign(borderStyle_, style, TWidgetChange::Style); }
+    TBorderIcons BorderIcons() const noexcept { return borderIcons_; }
+    void SetBorderIcons(TBorderIcons icons) { Assign(borderIcons_, icons, TWidgetChange::Style); }
+    TFormStyle FormStyle() const noexcept { return formStyle_; }
+    void SetFormStyle(TFormStyle style) { Assign(formStyle_, style, TWidgetChange::Style); }
+    TPosition Position() const noexcept { return position_; }
+    void SetPosition(TPosition position) { Assign(position_, position, TWidgetChange::Bounds); }
+    const TFont& Font() const noexcept { return font_; }
+    void SetFont(const TFont& font) { Assign(font_, font, TWidgetChange::Font); }
+    bool ShowHint() const noexcept { return showHint_; }
+    void SetShowHint(bool show) { Assign(showHint_, show, TWidgetChange::Hint); }
+
+    // Design-time metrics with no visible effect of their own.
     bool Scaled = true;
     int PixelsPerInch = 96;
     int TextHeight = 13;  // the font's text height when the form was designed
-    bool ShowHint = false;
     int HelpContext = 0;
     TKeyEvent OnKeyDown;
 
@@ -203,12 +268,39 @@ public:
     // Returns the key as the handlers left it.
     Word PressKey(Word key, TShiftState shift);
 
+    // The window showing the form; null while headless or before the first Show.
+    THandle* Handle() const noexcept { return handle_.get(); }
+    bool HandleAllocated() const noexcept { return handle_ != nullptr; }
+
 private:
     friend class TControl;
     friend TForm* FrontForm();
+
+    void Changed(TWidgetChange what) const {
+        if (handle_ != nullptr) handle_->Changed(what);
+    }
+    template <class T, class V>
+    void Assign(T& property, V&& value, TWidgetChange what) {
+        if (property == value) return;
+        property = std::forward<V>(value);
+        Changed(what);
+    }
+
     std::vector<TControl*> controls_;
     bool visible_ = false;
     std::uint64_t shownAt_ = 0;  // when Show last ran; the latest is in front
+    std::string caption_;
+    int left_ = 0;
+    int top_ = 0;
+    int clientWidth_ = 320;
+    int clientHeight_ = 240;
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
+    TFormStyle formStyle_ = fsNormal;
+    TPosition position_ = poDesigned;
+    TFont font_;
+    bool showHint_ = false;
+    std::unique_ptr<THandle> handle_;
 };
 
 // The visible form in front of all others (stay-on-top forms before normal ones), or null.

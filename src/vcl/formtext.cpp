@@ -84,10 +84,10 @@ namespace {
 // The title bar: "┌─ Caption ──── _ □ × ┐", with the border icons the form shows.
 void DrawTitle(TTextCanvas& canvas, const TForm& form) {
     std::vector<const char*> icons;
-    if (form.BorderIcons.Contains(biSystemMenu)) {
-        if (form.BorderIcons.Contains(biMinimize)) icons.push_back("_");
-        if (form.BorderIcons.Contains(biMaximize)) icons.push_back("□");
-        if (form.BorderIcons.Contains(biHelp)) icons.push_back("?");
+    if (form.BorderIcons().Contains(biSystemMenu)) {
+        if (form.BorderIcons().Contains(biMinimize)) icons.push_back("_");
+        if (form.BorderIcons().Contains(biMaximize)) icons.push_back("□");
+        if (form.BorderIcons().Contains(biHelp)) icons.push_back("?");
         icons.push_back("×");
     }
     // Each icon takes a blank and its glyph; one blank separates the last from the corner.
@@ -102,17 +102,17 @@ void DrawTitle(TTextCanvas& canvas, const TForm& form) {
     }
     // "┌─ " caption " ─" and at least one more line cell before the icons or the corner.
     const int room = (icons.empty() ? canvas.Cols() - 1 : iconsAt) - 5;
-    if (form.Caption.empty() || room < 1) return;
-    const int width = std::min(static_cast<int>(form.Caption.size()), room);
+    if (form.Caption().empty() || room < 1) return;
+    const int width = std::min(static_cast<int>(form.Caption().size()), room);
     canvas.PutGlyph(2, 0, " ");
-    canvas.PutText(3, 0, form.Caption, width);
+    canvas.PutText(3, 0, form.Caption(), width);
     canvas.PutGlyph(3 + width, 0, " ");
 }
 }  // namespace
 
 std::string RenderFormText(const TForm& form) {
-    const int clientCols = std::max(1, (form.ClientWidth + kCellWidthPx - 1) / kCellWidthPx);
-    const int clientRows = std::max(1, (form.ClientHeight + kCellHeightPx - 1) / kCellHeightPx);
+    const int clientCols = std::max(1, (form.ClientWidth() + kCellWidthPx - 1) / kCellWidthPx);
+    const int clientRows = std::max(1, (form.ClientHeight() + kCellHeightPx - 1) / kCellHeightPx);
     TTextCanvas canvas(clientCols + 2, clientRows + 2);
     canvas.DrawFrame(TCellRect{0, 0, clientCols + 2, clientRows + 2});
     DrawTitle(canvas, form);
@@ -121,7 +121,7 @@ std::string RenderFormText(const TForm& form) {
     for (const bool windowed : {false, true}) {
         for (int i = 0; i < form.ControlCount(); ++i) {
             const TControl* c = form.Controls(i);
-            if (!c->Visible || c->IsWindowed() != windowed) continue;
+            if (!c->Visible() || c->IsWindowed() != windowed) continue;
             TCellRect r = c->TextCells();
             r.Col += 1;
             r.Row += 1;

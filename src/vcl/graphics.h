@@ -56,6 +56,7 @@ struct TBitmap {
     void SetPixel(int x, int y, std::uint8_t index) { Pixels.at(static_cast<std::size_t>(y * Width + x)) = index; }
     // Writes a 4-bit Windows bitmap file; EInOutError on failure.
     void SaveToFile(const std::string& path) const;
+    friend bool operator==(const TBitmap&, const TBitmap&) = default;
 };
 
 // ---- System colours ---------------------------------------------------------------------

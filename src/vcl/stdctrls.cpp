@@ -32,8 +32,21 @@ bool TTextControl::StoreText(std::string text) {
 
 void TTextControl::SetText(std::string text) {
     if (!StoreText(AcceptedText(std::move(text)))) return;
+    Changed(TWidgetChange::Text);
     TextChanged();
     Change();
+}
+
+void TTextControl::EditedByUser(std::string text) {
+    std::string accepted = AcceptedText(text);
+    const bool echo = accepted != text;  // the widget shows what the model refused
+    if (StoreText(std::move(accepted))) {
+        if (echo) Changed(TWidgetChange::Text);
+        TextChanged();
+        Change();
+    } else if (echo) {
+        Changed(TWidgetChange::Text);
+    }
 }
 
 // ---- TEdit --------------------------------------------------------------------------
@@ -41,7 +54,7 @@ void TTextControl::SetText(std::string text) {
 void TEdit::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     canvas.FillBlank(r);
     const int row = MiddleRow(r);
-    if (BorderStyle == bsNone || r.Cols < 3) {
+    if (BorderStyle() == bsNone || r.Cols < 3) {
         canvas.PutText(r.Col, row, Text(), r.Cols);
         return;
     }
@@ -55,6 +68,12 @@ void TEdit::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
 TComboBox::TComboBox(TComponent* owner)
     : TTextControl(owner), Items([this](TStrings::TChange change, int index) { ItemsChanged(change, index); }) {}
 
+void TComboBox::SetStyle(TComboBoxStyle style) {
+    if (style == style_) return;
+    style_ = style;
+    Changed(TWidgetChange::Style);
+}
+
 int TComboBox::ExactIndex(const std::string& text) const {
     auto it = std::find(Items.begin(), Items.end(), text);
     return it == Items.end() ? -1 : static_cast<int>(it - Items.begin());
@@ -62,21 +81,35 @@ int TComboBox::ExactIndex(const std::string& text) const {
 
 std::string TComboBox::AcceptedText(std::string text) const {
     // A drop-down list shows one of its items or nothing.
-    if (Style == csDropDownList && ExactIndex(text) < 0) return {};
+    if (style_ == csDropDownList && ExactIndex(text) < 0) return {};
     return text;
 }
 
-void TComboBox::TextChanged() { itemIndex_ = ExactIndex(Text()); }
+void TComboBox::TextChanged() { SetIndexOfText(ExactIndex(Text())); }
+
+void TComboBox::SetIndexOfText(int index) {
+    if (index == itemIndex_) return;
+    itemIndex_ = index;
+    Changed(TWidgetChange::Selection);
+}
 
 void TComboBox::SetItemIndex(int index) {
     if (index < -1 || index >= Items.Count())
         throw EListError("List index out of bounds (" + IntToStr(index) + ")");
     const bool changed = StoreText(index < 0 ? std::string() : Items[index]);
-    itemIndex_ = index;
+    if (changed) Changed(TWidgetChange::Text);
+    SetIndexOfText(index);
     if (changed) Change();
 }
 
 void TComboBox::ItemsChanged(TStrings::TChange change, int index) {
+    const int before = itemIndex_;
+    FollowItems(change, index);
+    Changed(TWidgetChange::Items);
+    if (itemIndex_ != before) Changed(TWidgetChange::Selection);
+}
+
+void TComboBox::FollowItems(TStrings::TChange change, int index) {
     switch (change) {
         case TStrings::TChange::Cleared:
             itemIndex_ = -1;
@@ -115,6 +148,11 @@ TListBox::TListBox(TComponent* owner)
     : TWinControl(owner), Items([this](TStrings::TChange change, int index) { ItemsChanged(change, index); }) {}
 
 void TListBox::ItemsChanged(TStrings::TChange change, int index) {
+    FollowItems(change, index);
+    Changed(TWidgetChange::Items);
+}
+
+void TListBox::FollowItems(TStrings::TChange change, int index) {
     auto follow = [&](int& i) {
         if (change == TStrings::TChange::Cleared || (change == TStrings::TChange::Deleted && i == index))
             i = -1;
@@ -138,6 +176,13 @@ void TListBox::CheckIndex(int index) const {
         throw EListError("List index out of bounds (" + IntToStr(index) + ")");
 }
 
+TListBox::TSelectionWatch::TSelectionWatch(TListBox& list)
+    : list_(list), selected_(list.selected_), current_(list.current_) {}
+
+TListBox::TSelectionWatch::~TSelectionWatch() {
+    if (list_.selected_ != selected_ || list_.current_ != current_) list_.Changed(TWidgetChange::Selection);
+}
+
 bool TListBox::Selected(int index) const {
     CheckIndex(index);
     return selected_[static_cast<std::size_t>(index)];
@@ -145,6 +190,7 @@ bool TListBox::Selected(int index) const {
 
 void TListBox::SetSelected(int index, bool selected) {
     CheckIndex(index);
+    const TSelectionWatch watch(*this);
     if (!multiSelect_) {
         if (selected) {
             SelectOnly(index);
@@ -159,12 +205,16 @@ void TListBox::SetSelected(int index, bool selected) {
 int TListBox::SelCount() const { return static_cast<int>(std::count(selected_.begin(), selected_.end(), true)); }
 
 void TListBox::ClearSelection() {
+    const TSelectionWatch watch(*this);
     std::fill(selected_.begin(), selected_.end(), false);
     if (!multiSelect_) current_ = -1;
 }
 
 void TListBox::SetMultiSelect(bool on) {
+    if (on == multiSelect_) return;
+    const TSelectionWatch watch(*this);
     multiSelect_ = on;
+    Changed(TWidgetChange::Style);
     if (on || SelCount() <= 1) return;
     const bool currentSelected = current_ >= 0 && selected_[static_cast<std::size_t>(current_)];
     const int keep = currentSelected ? current_ : FirstSelected();
@@ -180,6 +230,7 @@ int TListBox::FirstSelected() const {
 int TListBox::ItemIndex() const { return current_ >= 0 ? current_ : FirstSelected(); }
 
 void TListBox::SetItemIndex(int index) {
+    const TSelectionWatch watch(*this);
     if (index == -1) {
         ClearSelection();
         current_ = anchor_ = -1;
@@ -202,11 +253,12 @@ void TListBox::SelectRange(int from, int to) {
 
 void TListBox::Click(int index, TShiftState shift) {
     CheckIndex(index);
+    const TSelectionWatch watch(*this);
     auto toggle = [&] { selected_[static_cast<std::size_t>(index)] = !selected_[static_cast<std::size_t>(index)]; };
     if (!multiSelect_) {
         SelectOnly(index);
         anchor_ = index;
-    } else if (!ExtendedSelect) {
+    } else if (!extendedSelect_) {
         toggle();
         anchor_ = index;
     } else if (shift.Contains(ssShift) && anchor_ >= 0) {
@@ -248,7 +300,7 @@ void TListBox::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
 void TButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     canvas.FillBlank(r);
     const int row = MiddleRow(r);
-    const std::string caption = StripAccelerator(Caption);
+    const std::string caption = StripAccelerator(Caption());
     const int cols = r.Cols;
     if (static_cast<int>(caption.size()) + 4 <= cols) {
         canvas.PutCentred(r.Col, row, "[ " + caption + " ]", cols);
@@ -264,7 +316,7 @@ void TButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
 void TSpeedButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     canvas.FillBlank(r);
     const int row = MiddleRow(r);
-    const std::string caption = StripAccelerator(Caption);
+    const std::string caption = StripAccelerator(Caption());
     if (!caption.empty()) {
         canvas.PutCentred(r.Col, row, "[" + caption + "]", r.Cols);
         return;
@@ -272,11 +324,11 @@ void TSpeedButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     // A picture: a patterned square between brackets, centred.
     const int col = r.Col + std::max(0, (r.Cols - 3) / 2);
     canvas.PutGlyph(col, row, "[");
-    canvas.PutGlyph(col + 1, row, Glyph.Pixels.empty() ? " " : "▦");
+    canvas.PutGlyph(col + 1, row, glyph_.Pixels.empty() ? " " : "▦");
     canvas.PutGlyph(col + 2, row, "]");
 }
 
-TCellRect TBevel::TextCells() const { return OuterCells(Left, Top, Width, Height); }
+TCellRect TBevel::TextCells() const { return OuterCells(Left(), Top(), Width(), Height()); }
 
 void TBevel::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     const int right = r.Col + r.Cols - 1, bottom = r.Row + r.Rows - 1;
@@ -286,7 +338,7 @@ void TBevel::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
     auto vline = [&](int col) {
         for (int y = r.Row; y <= bottom; ++y) canvas.PutGlyph(col, y, "│");
     };
-    switch (Shape) {
+    switch (shape_) {
         case bsBox:
         case bsFrame: canvas.DrawFrame(r); break;
         case bsTopLine: hline(r.Row); break;
@@ -319,6 +371,16 @@ void TypeText(TTextControl& control, std::string_view text) {
 void PasteText(TTextControl& control, std::string_view text) {
     control.CheckUserCanReach();
     if (control.AcceptsTyping()) control.SetText(std::string(text));
+}
+
+void EditText(TTextControl& control, std::string text) {
+    control.CheckUserCanReach();
+    if (!control.AcceptsTyping()) {
+        // The widget took an edit the model refuses: it shows the model's text again.
+        if (text != control.Text()) control.Changed(TWidgetChange::Text);
+        return;
+    }
+    control.EditedByUser(std::move(text));
 }
 
 void PickItem(TComboBox& combo, int index) {

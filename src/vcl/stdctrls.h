@@ -1,6 +1,8 @@
 // Standard controls: edit fields, combo boxes, list boxes, buttons, speed buttons and
 // bevels, and simulated user input on them. Each control class tells its listeners of its
 // end (BeforeDestruction) before its own members go, so a listener may still read them.
+// Every visual property is a getter and a setter that tells the control's handle of a
+// real change.
 #pragma once
 
 #include <string>
@@ -32,6 +34,12 @@ namespace User {
 void TypeText(TTextControl& control, std::string_view text);
 // Selects the whole text and pastes `text` over it: one change at most.
 void PasteText(TTextControl& control, std::string_view text);
+// The text as a user left it in the control's widget after an edit of any kind (typing,
+// deleting, pasting, undo): one OnChange when it differs from the model's text, none when
+// it does not. A window backend calls this from its widget's change callback; the new text
+// is not sent back to the widget, which already shows it. A read-only edit or a drop-down
+// list takes no edits: the widget is told to show the model's text again.
+void EditText(TTextControl& control, std::string text);
 // Opens the list and picks an item: the text becomes the item's (OnChange when it changes).
 void PickItem(TComboBox& combo, int index);
 // The same, naming the item (letters a-z compared without case).
@@ -68,11 +76,15 @@ protected:
     virtual std::string AcceptedText(std::string text) const { return text; }
     // Called when the text has changed, before OnChange.
     virtual void TextChanged() {}
-    // Stores a new text; false when it equals the present one.
+    // Stores a new text; false when it equals the present one. Tells no handle.
     bool StoreText(std::string text);
     void Change() { CallHandler(this, OnChange, this); }
 
 private:
+    friend void User::EditText(TTextControl& control, std::string text);
+    // The user's edit: stored and announced without echoing it to the widget.
+    void EditedByUser(std::string text);
+
     std::string text_;
 };
 
@@ -82,11 +94,17 @@ public:
     explicit TEdit(TComponent* owner) : TTextControl(owner) {}
     ~TEdit() override { BeforeDestruction(); }
 
-    bool ReadOnly = false;
-    TBorderStyle BorderStyle = bsSingle;
+    bool ReadOnly() const noexcept { return readOnly_; }
+    void SetReadOnly(bool readOnly) { Assign(readOnly_, readOnly, TWidgetChange::ReadOnly); }
+    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    void SetBorderStyle(TBorderStyle style) { Assign(borderStyle_, style, TWidgetChange::Style); }
 
-    bool AcceptsTyping() const override { return !ReadOnly; }
+    bool AcceptsTyping() const override { return !readOnly_; }
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
+
+private:
+    bool readOnly_ = false;
+    TBorderStyle borderStyle_ = bsSingle;
 };
 
 enum TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
@@ -99,8 +117,11 @@ public:
     ~TComboBox() override { BeforeDestruction(); }
 
     TStrings Items;
-    TComboBoxStyle Style = csDropDown;
-    int ItemHeight = 16;
+    TComboBoxStyle Style() const noexcept { return style_; }
+    // A drop-down list keeps its text only when it is one of the items.
+    void SetStyle(TComboBoxStyle style);
+    int ItemHeight() const noexcept { return itemHeight_; }
+    void SetItemHeight(int height) { Assign(itemHeight_, height, TWidgetChange::Style); }
 
     // The item shown in the text: the one picked or set, or the first item equal to a
     // text typed or set; -1 when the text is no item. Item changes keep it on its item.
@@ -109,7 +130,7 @@ public:
     // changes. A bad index raises EListError.
     void SetItemIndex(int index);
 
-    bool AcceptsTyping() const override { return Style != csDropDownList; }
+    bool AcceptsTyping() const override { return style_ != csDropDownList; }
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 protected:
@@ -118,9 +139,13 @@ protected:
 
 private:
     void ItemsChanged(TStrings::TChange change, int index);
+    void FollowItems(TStrings::TChange change, int index);
+    void SetIndexOfText(int index);
     int ExactIndex(const std::string& text) const;
 
     int itemIndex_ = -1;
+    TComboBoxStyle style_ = csDropDown;
+    int itemHeight_ = 16;
 };
 
 // A list of items of which the user selects one or, with MultiSelect, several. Program
@@ -133,8 +158,10 @@ public:
 
     TStrings Items;
     // Shift and Ctrl extend the selection of a multi-select list (see User::ClickItem).
-    bool ExtendedSelect = true;
-    int ItemHeight = 16;
+    bool ExtendedSelect() const noexcept { return extendedSelect_; }
+    void SetExtendedSelect(bool on) { Assign(extendedSelect_, on, TWidgetChange::Style); }
+    int ItemHeight() const noexcept { return itemHeight_; }
+    void SetItemHeight(int height) { Assign(itemHeight_, height, TWidgetChange::Style); }
 
     bool MultiSelect() const noexcept { return multiSelect_; }
     // Turning it off keeps one selected item at most (the current one when selected).
@@ -157,7 +184,21 @@ public:
 
 private:
     friend void User::ClickItem(TListBox& list, int index, TShiftState shift);
+    // Tells the handle, when it goes, if the selection changed meanwhile.
+    class TSelectionWatch {
+    public:
+        explicit TSelectionWatch(TListBox& list);
+        ~TSelectionWatch();
+        TSelectionWatch(const TSelectionWatch&) = delete;
+        TSelectionWatch& operator=(const TSelectionWatch&) = delete;
+
+    private:
+        TListBox& list_;
+        std::vector<bool> selected_;
+        int current_;
+    };
     void ItemsChanged(TStrings::TChange change, int index);
+    void FollowItems(TStrings::TChange change, int index);
     void CheckIndex(int index) const;
     int FirstSelected() const;
     void SelectOnly(int index);
@@ -166,6 +207,8 @@ private:
 
     std::vector<bool> selected_;  // one mark per item
     bool multiSelect_ = false;
+    bool extendedSelect_ = true;
+    int itemHeight_ = 16;
     int current_ = -1;
     int anchor_ = -1;
 };
@@ -173,24 +216,35 @@ private:
 // A push button.
 class TButton : public TWinControl {
 public:
-    explicit TButton(TComponent* owner) : TWinControl(owner) { Color = clBtnFace; }
+    explicit TButton(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
     ~TButton() override { BeforeDestruction(); }
 
-    std::string Caption;  // '&' marks the accelerator key; "&&" is an ampersand
+    // '&' marks the accelerator key; "&&" is an ampersand.
+    const std::string& Caption() const noexcept { return caption_; }
+    void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
 
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
+
+private:
+    std::string caption_;
 };
 
 // A button drawn on the form, showing a picture; it never takes the focus.
 class TSpeedButton : public TGraphicControl {
 public:
-    explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) { Color = clBtnFace; }
+    explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) { SetColor(clBtnFace); }
     ~TSpeedButton() override { BeforeDestruction(); }
 
-    TBitmap Glyph;
-    std::string Caption;
+    const TBitmap& Glyph() const noexcept { return glyph_; }
+    void SetGlyph(TBitmap glyph) { Assign(glyph_, std::move(glyph), TWidgetChange::Style); }
+    const std::string& Caption() const noexcept { return caption_; }
+    void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
 
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
+
+private:
+    TBitmap glyph_;
+    std::string caption_;
 };
 
 enum TBevelShape : std::uint8_t { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
@@ -199,15 +253,21 @@ enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };
 // A sunken or raised frame or line that groups other controls.
 class TBevel : public TGraphicControl {
 public:
-    explicit TBevel(TComponent* owner) : TGraphicControl(owner) { Color = clBtnFace; }
+    explicit TBevel(TComponent* owner) : TGraphicControl(owner) { SetColor(clBtnFace); }
     ~TBevel() override { BeforeDestruction(); }
 
-    TBevelShape Shape = bsBox;
-    TBevelStyle Style = bsLowered;
+    TBevelShape Shape() const noexcept { return shape_; }
+    void SetShape(TBevelShape shape) { Assign(shape_, shape, TWidgetChange::Style); }
+    TBevelStyle Style() const noexcept { return style_; }
+    void SetStyle(TBevelStyle style) { Assign(style_, style, TWidgetChange::Style); }
 
     // The frame lies on the outermost cells the bevel touches, around what it groups.
     TCellRect TextCells() const override;
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
+
+private:
+    TBevelShape shape_ = bsBox;
+    TBevelStyle style_ = bsLowered;
 };
 
 // The caption without its accelerator marks: "&Save" gives "Save", "&&" gives "&".

@@ -181,7 +181,7 @@ TEST_F(ColorTest, ADateWithoutValueIsLowerForTodayAndEarlier) {
 TEST_F(ColorTest, NoRuleOrARuleThatFailsGivesTheGridsFixedColor) {
     query->Open();
     EXPECT_EQ(Coloured("Num", vcl::clBtnFace), "xxx");  // no rule set: cfFalse
-    grid->FixedColor = 0x123456;
+    grid->SetFixedColor(0x123456);
     SetRule(1, cfEqual, "10");
     EXPECT_EQ(Coloured("Num", 0x123456), "x.x");
     EXPECT_EQ(binding->COLOR(nullptr, grid), 0x123456);
@@ -241,13 +241,13 @@ TEST_F(ColorTest, PaintsTheBackgroundOrWhenSelectedTheText) {
     query->SetRecNo(2);  // the grid's selected row
     grid->SetSelectedIndex(1);
     grid->Paint();
-    EXPECT_EQ(PaintedCell(1, 1).BrushColor, grid->Color);  // 5: the rule does not hold
+    EXPECT_EQ(PaintedCell(1, 1).BrushColor, grid->Color());  // 5: the rule does not hold
     EXPECT_EQ(PaintedCell(1, 2).FontColor, kRule);         // selected: the text
     EXPECT_EQ(PaintedCell(1, 2).BrushColor, vcl::clHighlight);
     EXPECT_EQ(PaintedCell(1, 3).BrushColor, kRule);
-    EXPECT_EQ(PaintedCell(1, 3).FontColor, grid->Font.Color);
+    EXPECT_EQ(PaintedCell(1, 3).FontColor, grid->Font().Color);
     EXPECT_EQ(PaintedCell(1, 3).Text, "15");
-    EXPECT_EQ(PaintedCell(0, 3).BrushColor, grid->Color);  // no rule, system FixedColor
+    EXPECT_EQ(PaintedCell(0, 3).BrushColor, grid->Color());  // no rule, system FixedColor
     EXPECT_EQ(query->RecNo(), 2);
 }
 
@@ -257,15 +257,15 @@ TEST_F(ColorTest, ColourMinusOneOrASystemColourLeavesCellsAsDrawnAnExplicitFixed
     query->Open();
     grid->SetSelectedIndex(5);
     grid->Paint();
-    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color);
-    EXPECT_EQ(PaintedCell(2, 2).BrushColor, grid->Color);
+    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color());
+    EXPECT_EQ(PaintedCell(2, 2).BrushColor, grid->Color());
 
-    grid->FixedColor = 0x0000FF;
+    grid->SetFixedColor(0x0000FF);
     grid->SetSelectedIndex(0);
     grid->Paint();
     EXPECT_EQ(PaintedCell(0, 2).BrushColor, 0x0000FF);  // no rule: repainted with FixedColor
     EXPECT_EQ(PaintedCell(0, 1).FontColor, 0x0000FF);   // the selected cell: its text
-    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color);  // the rule held with -1
+    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color());  // the rule held with -1
 }
 
 TEST_F(ColorTest, AGridShowingAnotherDataSetIsNotPainted) {
@@ -281,7 +281,7 @@ TEST_F(ColorTest, AGridShowingAnotherDataSetIsNotPainted) {
     source->SetDataSet(table);
     grid->Paint();
     EXPECT_GT(kept, 0);
-    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color);
+    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color());
     source->SetDataSet(query);
     grid->Paint();
     EXPECT_EQ(PaintedCell(1, 2).BrushColor, kRule);
@@ -337,7 +337,7 @@ TEST_F(ColorTest, NewRulesAreUsedAfterTheFieldsAreReplacedEvenByABindingSetAllCo
     EXPECT_EQ(Coloured("Num", kRule, hiddenBinding), "..x");
     grid->Paint();
     EXPECT_EQ(PaintedCell(1, 3).BrushColor, kRule);
-    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color);
+    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color());
 }
 
 TEST_F(ColorTest, DestructionOrdersLeaveNothingDangling) {
@@ -368,13 +368,13 @@ TEST_F(ColorTest, DestructionOrdersLeaveNothingDangling) {
                 kept = 0;
                 g->Paint();
                 EXPECT_EQ(kept, 18);  // the grid's own handler is back
-                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color);
+                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color());
                 break;
             case First::Binding:
                 delete b;
                 EXPECT_EQ(c->TSpaltwerk(), nullptr);
                 g->Paint();
-                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color);
+                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color());
                 break;
             case First::Form:
                 break;
@@ -496,7 +496,7 @@ TEST(ColorNoApplicationTest, WithoutAnApplicationTheGridIsRememberedButNotHooked
     EXPECT_EQ(colour.TDBGrid(), &grid);
     EXPECT_FALSE(grid.OnDrawDataCell);
     TSpaltwerk binding(nullptr);
-    EXPECT_EQ(binding.COLOR(nullptr, &grid), grid.FixedColor);
+    EXPECT_EQ(binding.COLOR(nullptr, &grid), grid.FixedColor());
     EXPECT_LT(binding.COLOR(nullptr, nullptr), 0);
 }
 

@@ -23,7 +23,7 @@ TEST_F(EditorFixture, FirstOpeningCreatesTheShownWindowForTheQuery) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->Owner(), &Editor());
     EXPECT_TRUE(window->Visible());
-    EXPECT_EQ(window->Caption, "Tabulon ");
+    EXPECT_EQ(window->Caption(), "Tabulon ");
     EXPECT_EQ(window->Editor, &Editor());
     EXPECT_EQ(window->Query, query);
     EXPECT_EQ(window->Table, nullptr);

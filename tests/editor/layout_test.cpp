@@ -14,22 +14,22 @@ using namespace spaltwerk;
 
 TEST(EditorWindowTest, TheWindowItself) {
     TMainSpaltwerkEdtior window(nullptr);
-    EXPECT_EQ(window.Caption, "Tabulon ");
-    EXPECT_EQ(window.ClientWidth, 266);
-    EXPECT_EQ(window.ClientHeight, 434);
-    EXPECT_EQ(window.BorderStyle, vcl::bsSingle);
-    EXPECT_TRUE(window.BorderIcons.Empty());
-    EXPECT_EQ(window.FormStyle, vcl::fsStayOnTop);
-    EXPECT_EQ(window.Position, vcl::poScreenCenter);
-    EXPECT_EQ(window.Font.Name, "System");
-    EXPECT_EQ(window.Font.Height, -13);
-    EXPECT_EQ(window.Font.Charset, vcl::DEFAULT_CHARSET);
-    EXPECT_EQ(window.Font.Color, vcl::clWindowText);
-    EXPECT_TRUE(window.Font.Style.Empty());
+    EXPECT_EQ(window.Caption(), "Tabulon ");
+    EXPECT_EQ(window.ClientWidth(), 266);
+    EXPECT_EQ(window.ClientHeight(), 434);
+    EXPECT_EQ(window.BorderStyle(), vcl::bsSingle);
+    EXPECT_TRUE(window.BorderIcons().Empty());
+    EXPECT_EQ(window.FormStyle(), vcl::fsStayOnTop);
+    EXPECT_EQ(window.Position(), vcl::poScreenCenter);
+    EXPECT_EQ(window.Font().Name, "System");
+    EXPECT_EQ(window.Font().Height, -13);
+    EXPECT_EQ(window.Font().Charset, vcl::DEFAULT_CHARSET);
+    EXPECT_EQ(window.Font().Color, vcl::clWindowText);
+    EXPECT_TRUE(window.Font().Style.Empty());
     EXPECT_FALSE(window.Scaled);
     EXPECT_EQ(window.PixelsPerInch, 96);
     EXPECT_EQ(window.TextHeight, 16);
-    EXPECT_TRUE(window.ShowHint);
+    EXPECT_TRUE(window.ShowHint());
     EXPECT_EQ(window.HelpContext, 3579);
     EXPECT_FALSE(window.Visible());
     EXPECT_EQ(window.Query, nullptr);
@@ -91,12 +91,12 @@ TEST(EditorWindowTest, EveryControlInCreationOrder) {
         const vcl::TControl* control = window.Controls(i);
         EXPECT_EQ(control->Name(), c.name);
         EXPECT_EQ(window.FindComponent(c.name), control);
-        EXPECT_EQ((std::vector<int>{control->Left, control->Top, control->Width, control->Height}),
+        EXPECT_EQ((std::vector<int>{control->Left(), control->Top(), control->Width(), control->Height()}),
                   (std::vector<int>{c.left, c.top, c.width, c.height}));
-        EXPECT_EQ(control->Hint, c.hint);
-        EXPECT_TRUE(control->Visible);
+        EXPECT_EQ(control->Hint(), c.hint);
+        EXPECT_TRUE(control->Visible());
         if (const auto* win = dynamic_cast<const vcl::TWinControl*>(control)) {
-            EXPECT_EQ(win->TabOrder, c.tabOrder);
+            EXPECT_EQ(win->TabOrder(), c.tabOrder);
         } else {
             EXPECT_EQ(c.tabOrder, -1) << "a graphic control has no tab order";
         }
@@ -104,25 +104,25 @@ TEST(EditorWindowTest, EveryControlInCreationOrder) {
             EXPECT_EQ(text->Text(), c.text);
         }
         if (const auto* button = dynamic_cast<const vcl::TButton*>(control)) {
-            EXPECT_EQ(button->Caption, c.text);
+            EXPECT_EQ(button->Caption(), c.text);
         }
         if (const auto* combo = dynamic_cast<const vcl::TComboBox*>(control)) {
             EXPECT_EQ(ItemsOf(combo->Items), c.items);
-            EXPECT_EQ(combo->Style, vcl::csDropDown);  // the text can be typed
-            EXPECT_EQ(combo->ItemHeight, 16);
-            EXPECT_TRUE(combo->Ctl3D);
+            EXPECT_EQ(combo->Style(), vcl::csDropDown);  // the text can be typed
+            EXPECT_EQ(combo->ItemHeight(), 16);
+            EXPECT_TRUE(combo->Ctl3D());
             EXPECT_TRUE(combo->OnChange);
         }
         // A caption cell: disabled, borderless, read-only, on the button face.
         if (const auto* edit = dynamic_cast<const vcl::TEdit*>(control)) {
             const bool caption = !c.text.empty();
-            EXPECT_EQ(edit->Enabled, !caption);
-            EXPECT_EQ(edit->ReadOnly, caption);
-            EXPECT_EQ(edit->BorderStyle, caption ? vcl::bsNone : vcl::bsSingle);
-            EXPECT_EQ(edit->Color, caption ? vcl::clBtnFace : vcl::clWindow);
+            EXPECT_EQ(edit->Enabled(), !caption);
+            EXPECT_EQ(edit->ReadOnly(), caption);
+            EXPECT_EQ(edit->BorderStyle(), caption ? vcl::bsNone : vcl::bsSingle);
+            EXPECT_EQ(edit->Color(), caption ? vcl::clBtnFace : vcl::clWindow);
             EXPECT_EQ(static_cast<bool>(edit->OnChange), !caption);
             if (!caption) {
-                EXPECT_TRUE(edit->Ctl3D);  // a value control has its own 3-D border
+                EXPECT_TRUE(edit->Ctl3D());  // a value control has its own 3-D border
             }
         }
     }
@@ -130,8 +130,8 @@ TEST(EditorWindowTest, EveryControlInCreationOrder) {
     EXPECT_EQ(window.FindComponent("ColorDialog1"), window.ColorDialog1);
 
     EXPECT_TRUE(window.ListBox1->MultiSelect());
-    EXPECT_TRUE(window.ListBox1->ExtendedSelect);
-    EXPECT_EQ(window.ListBox1->ItemHeight, 16);
+    EXPECT_TRUE(window.ListBox1->ExtendedSelect());
+    EXPECT_EQ(window.ListBox1->ItemHeight(), 16);
     EXPECT_TRUE(window.ListBox1->OnClick);
     EXPECT_TRUE(window.ComboBox2->OnDblClick);
     EXPECT_TRUE(window.ComboBox3->OnDblClick);
@@ -150,7 +150,7 @@ TEST(EditorWindowTest, TheKeyboardVisitsTheValuesThenTheButtonsThenTheLists) {
 
 TEST(EditorWindowTest, TheColourButtonShowsColouredPatches) {
     TMainSpaltwerkEdtior window(nullptr);
-    const vcl::TBitmap& glyph = window.SpeedButton1->Glyph;
+    const vcl::TBitmap& glyph = window.SpeedButton1->Glyph();
     EXPECT_EQ(glyph.Width, 16);
     EXPECT_EQ(glyph.Height, 16);
     EXPECT_EQ(glyph.Palette, vcl::kStandardPalette);
@@ -158,7 +158,7 @@ TEST(EditorWindowTest, TheColourButtonShowsColouredPatches) {
     const std::set<std::uint8_t> colours(glyph.Pixels.begin(), glyph.Pixels.end());
     EXPECT_GE(colours.size(), 4u);
     for (std::uint8_t index : colours) EXPECT_LT(index, 16);
-    EXPECT_TRUE(window.SpeedButton1->Caption.empty());
+    EXPECT_TRUE(window.SpeedButton1->Caption().empty());
 }
 
 TEST_F(EditorFixture, TheWindowAsText) {

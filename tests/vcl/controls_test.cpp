@@ -106,7 +106,7 @@ TEST_F(TextControlTest, TypingRaisesOnChangePerKeystrokeAndPastingOnce) {
 TEST_F(TextControlTest, ReadOnlyEditIgnoresKeysButNotTheProgram) {
     auto* edit = Add<vcl::TEdit>("Edit1");
     edit->SetText("old");
-    edit->ReadOnly = true;
+    edit->SetReadOnly(true);
     RecordChanges(*edit);
     User::TypeText(*edit, "new");
     User::PasteText(*edit, "new");
@@ -116,6 +116,35 @@ TEST_F(TextControlTest, ReadOnlyEditIgnoresKeysButNotTheProgram) {
     EXPECT_EQ(changes, Texts{"set"});
 }
 
+TEST_F(TextControlTest, EachRealEditByTheUserRaisesOneChange) {
+    auto* edit = Add<vcl::TEdit>("Edit1");
+    auto* combo = Add<vcl::TComboBox>("ComboBox1");
+    combo->Items.Assign(std::vector<std::string>{"Kunde", "Auftrag"});
+    for (vcl::TTextControl* c : {static_cast<vcl::TTextControl*>(edit), static_cast<vcl::TTextControl*>(combo)}) {
+        changes.clear();
+        RecordChanges(*c);
+        User::EditText(*c, "K");
+        User::EditText(*c, "Kunde");
+        User::EditText(*c, "Kunde");  // the same text again: no edit
+        User::EditText(*c, "");
+        EXPECT_EQ(changes, (Texts{"K", "Kunde", ""})) << c->Name();
+    }
+    User::EditText(*combo, "Auftrag");
+    EXPECT_EQ(combo->ItemIndex(), 1) << "an edit that spells an item shows that item";
+
+    changes.clear();
+    edit->SetReadOnly(true);
+    User::EditText(*edit, "typed");
+    combo->SetStyle(vcl::csDropDownList);
+    User::EditText(*combo, "Kunde");
+    EXPECT_EQ(edit->Text(), "");
+    EXPECT_EQ(combo->Text(), "Auftrag");
+    EXPECT_TRUE(changes.empty()) << "a read-only edit and a drop-down list take no edits";
+
+    edit->SetVisible(false);
+    EXPECT_THROW(User::EditText(*edit, "x"), vcl::EInvalidOperation);
+}
+
 TEST_F(TextControlTest, InputForAnUnreachableControlIsRefused) {
     struct Case {
         const char* what;
@@ -123,8 +152,8 @@ TEST_F(TextControlTest, InputForAnUnreachableControlIsRefused) {
         const char* reason;
     };
     const Case cases[] = {
-        {"disabled", [](vcl::TEdit& e) { e.Enabled = false; }, "it is disabled"},
-        {"hidden", [](vcl::TEdit& e) { e.Visible = false; }, "it is hidden"},
+        {"disabled", [](vcl::TEdit& e) { e.SetEnabled(false); }, "it is disabled"},
+        {"hidden", [](vcl::TEdit& e) { e.SetVisible(false); }, "it is hidden"},
         {"form closed", [](vcl::TEdit& e) { e.Parent()->Close(); }, "its form is not shown"},
         {"no form", [](vcl::TEdit& e) { e.SetParent(nullptr); }, "it is on no form"},
     };
@@ -220,7 +249,7 @@ TEST_F(ComboBoxTest, SettingItemIndexShowsTheItemAndMinusOneEmptiesTheText) {
 }
 
 TEST_F(ComboBoxTest, ADropDownListShowsOnlyItsItems) {
-    combo->Style = vcl::csDropDownList;
+    combo->SetStyle(vcl::csDropDownList);
     combo->SetText("True");
     combo->SetText("Maybe");
     EXPECT_EQ(combo->Text(), "");
@@ -279,7 +308,7 @@ TEST_F(ListBoxTest, ClicksSelectByShiftStateAndMode) {
     };
     for (const auto& tc : cases) {
         list->SetMultiSelect(tc.multiSelect);
-        list->ExtendedSelect = tc.extendedSelect;
+        list->SetExtendedSelect(tc.extendedSelect);
         list->SetItemIndex(-1);
         clicks = 0;
         for (const auto& [index, state] : tc.clicks) User::ClickItem(*list, index, state);
@@ -346,7 +375,7 @@ TEST_F(FormFixture, ButtonsRaiseOnClickOnlyWhenTheUserCanReachThem) {
     button->OnClick = speed->OnClick = [&](vcl::TObject* sender) { senders.push_back(sender); };
     User::Click(*button);
     User::Click(*speed);
-    button->Enabled = false;
+    button->SetEnabled(false);
     EXPECT_THROW(User::Click(*button), vcl::EInvalidOperation);
     EXPECT_EQ(senders, (std::vector<vcl::TObject*>{button, speed}));
 }

@@ -76,10 +76,10 @@ TEST_F(GridTest, Defaults) {
     TDBGrid fresh(nullptr);
     EXPECT_EQ(fresh.DataSource(), nullptr);
     EXPECT_EQ(fresh.DataSet(), nullptr);
-    EXPECT_EQ(fresh.FixedColor, clBtnFace);
-    EXPECT_LT(fresh.FixedColor, 0) << "a system colour";
-    EXPECT_EQ(fresh.Color, clWindow);
-    EXPECT_EQ(fresh.Font.Color, clWindowText);
+    EXPECT_EQ(fresh.FixedColor(), clBtnFace);
+    EXPECT_LT(fresh.FixedColor(), 0) << "a system colour";
+    EXPECT_EQ(fresh.Color(), clWindow);
+    EXPECT_EQ(fresh.Font().Color, clWindowText);
     EXPECT_EQ(fresh.TopRow(), 1);
     EXPECT_EQ(fresh.VisibleRowCount(), 10);
     EXPECT_EQ(fresh.SelectedIndex(), 0);
@@ -114,9 +114,9 @@ TEST_F(GridTest, TitlesWidthsAndColours) {
     EXPECT_FALSE(screen.Rows[2][1].RightAlign);
 
     // The grid's own colours and font colour are what cells are drawn with.
-    grid->FixedColor = clGray;
-    grid->Color = clYellow;
-    grid->Font.Color = clNavy;
+    grid->SetFixedColor(clGray);
+    grid->SetColor(clYellow);
+    { vcl::TFont font = grid->Font(); font.Color = clNavy; grid->SetFont(font); }
     grid->Paint();
     const TTextGrid recoloured = grid->PaintedScreen();
     EXPECT_EQ(recoloured.Rows[0][3].BrushColor, clGray);
@@ -423,8 +423,8 @@ TEST_F(GridTest, APaintKeepsTheSettingsItBeganWith) {
     grid->OnDrawDataCell = [&](TObject*, const TRect&, TField*, TGridDrawState) {
         grid->SetVisibleRowCount(1);
         grid->SetTopRow(3);
-        grid->Color = clRed;
-        grid->Font.Color = clBlue;
+        grid->SetColor(clRed);
+        { vcl::TFont font = grid->Font(); font.Color = clBlue; grid->SetFont(font); }
     };
     const TTextGrid screen = (grid->Paint(), grid->PaintedScreen());
     ASSERT_EQ(screen.Rows.size(), 6u);

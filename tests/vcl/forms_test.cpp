@@ -42,7 +42,7 @@ TEST(FormTest, ShowCloseAndTheFrontForm) {
     EXPECT_EQ(vcl::FrontForm(), b);
     a->Show();  // shown again: comes to the front
     EXPECT_EQ(vcl::FrontForm(), a);
-    b->FormStyle = vcl::fsStayOnTop;
+    b->SetFormStyle(vcl::fsStayOnTop);
     EXPECT_EQ(vcl::FrontForm(), b);
     b->Close();
     EXPECT_FALSE(b->Visible());
@@ -92,15 +92,15 @@ TEST_F(FormFixture, ControlsInTabOrderAndTheFocusCycle) {
     auto* list = Add<vcl::TListBox>("List");
     auto* combo = Add<vcl::TComboBox>("Combo");
     auto* hidden = Add<vcl::TEdit>("Hidden");
-    save->TabOrder = 10;
-    caption->TabOrder = 12;
-    index->TabOrder = 0;
-    list->TabOrder = 12;  // a tie keeps creation order
-    combo->TabOrder = 1;
-    hidden->TabOrder = 2;
-    caption->Enabled = false;
-    hidden->Visible = false;
-    combo->TabStop = false;
+    save->SetTabOrder(10);
+    caption->SetTabOrder(12);
+    index->SetTabOrder(0);
+    list->SetTabOrder(12);  // a tie keeps creation order
+    combo->SetTabOrder(1);
+    hidden->SetTabOrder(2);
+    caption->SetEnabled(false);
+    hidden->SetVisible(false);
+    combo->SetTabStop(false);
     EXPECT_EQ(Names(form->ControlsInTabOrder()), (Texts{"Index", "Combo", "Hidden", "Save", "Caption", "List"}));
     EXPECT_EQ(Names(form->FocusOrder()), (Texts{"Index", "Save", "List"}));
     EXPECT_EQ(form->FindComponent("list"), list);
@@ -132,13 +132,13 @@ TEST(CellsTest, PixelsMapToCharacterCells) {
 // ---- Rendering ----------------------------------------------------------------------
 
 TEST_F(FormFixture, RendersASmallFormExactly) {
-    form->Caption = "Kunde";
-    form->ClientWidth = 160;  // 20 columns
-    form->ClientHeight = 96;  // 4 lines
-    form->BorderIcons = {vcl::biSystemMenu};
+    form->SetCaption("Kunde");
+    form->SetClientWidth(160);  // 20 columns
+    form->SetClientHeight(96);  // 4 lines
+    form->SetBorderIcons({vcl::biSystemMenu});
     auto* label = Add<vcl::TEdit>("Label");
     label->SetBounds(8, 0, 64, 24);
-    label->BorderStyle = vcl::bsNone;
+    label->SetBorderStyle(vcl::bsNone);
     label->SetText("Name");
     auto* edit = Add<vcl::TEdit>("Edit");
     edit->SetBounds(80, 0, 72, 24);
@@ -148,11 +148,11 @@ TEST_F(FormFixture, RendersASmallFormExactly) {
     combo->SetText("TRUE");
     auto* save = Add<vcl::TButton>("Save");
     save->SetBounds(8, 72, 64, 24);
-    save->Caption = "&Save";
+    save->SetCaption("&Save");
     auto* hidden = Add<vcl::TButton>("Hidden");
     hidden->SetBounds(80, 72, 72, 24);
-    hidden->Caption = "Hidden";
-    hidden->Visible = false;
+    hidden->SetCaption("Hidden");
+    hidden->SetVisible(false);
 
     EXPECT_EQ(Lines(vcl::RenderFormText(*form)), (Texts{
                                                      "┌─ Kunde ───────── × ┐",
@@ -165,15 +165,15 @@ TEST_F(FormFixture, RendersASmallFormExactly) {
 }
 
 TEST_F(FormFixture, LongTextsAreCutAndControlsOutsideTheClientAreaClipped) {
-    form->Caption = "A caption far too long for this small window";
-    form->ClientWidth = 160;  // 20 columns
-    form->ClientHeight = 48;  // 2 lines
+    form->SetCaption("A caption far too long for this small window");
+    form->SetClientWidth(160);  // 20 columns
+    form->SetClientHeight(48);  // 2 lines
     auto* edit = Add<vcl::TEdit>("Edit");
     edit->SetBounds(0, 0, 80, 24);
     edit->SetText("tab\there and more");
     auto* outside = Add<vcl::TButton>("Outside");
     outside->SetBounds(40, 24, 200, 48);
-    outside->Caption = "Wide";
+    outside->SetCaption("Wide");
     EXPECT_EQ(Lines(vcl::RenderFormText(*form)), (Texts{
                                                      "┌─ A captio… ─ _ □ × ┐",
                                                      "│[tab?her…]          │",
@@ -187,10 +187,10 @@ TEST_F(FormFixture, LongTextsAreCutAndControlsOutsideTheClientAreaClipped) {
 class SampleWindowTest : public FormFixture {
 protected:
     SampleWindowTest() {
-        form->Caption = "Tabulon ";
-        form->ClientWidth = 266;
-        form->ClientHeight = 434;
-        form->BorderIcons = {};
+        form->SetCaption("Tabulon ");
+        form->SetClientWidth(266);
+        form->SetClientHeight(434);
+        form->SetBorderIcons({});
         table = Add<vcl::TComboBox>("ComboBox4");
         table->SetBounds(1, 0, 265, 24);
         table->SetText("Kunden.Query1");
@@ -204,8 +204,8 @@ protected:
         for (int i = 0; i < 10; ++i) {
             auto* cell = Add<vcl::TEdit>(std::string("Cell") + rows[i]);
             cell->SetBounds(8, 144 + 24 * i, 121, 24);
-            cell->BorderStyle = vcl::bsNone;
-            cell->Enabled = false;
+            cell->SetBorderStyle(vcl::bsNone);
+            cell->SetEnabled(false);
             cell->SetText(rows[i]);
             const bool drop = i == 4 || i == 5 || i == 8;
             vcl::TTextControl* value = drop ? static_cast<vcl::TTextControl*>(Add<vcl::TComboBox>(rows[i]))
@@ -214,11 +214,11 @@ protected:
         }
         auto* colour = Add<vcl::TSpeedButton>("SpeedButton1");
         colour->SetBounds(232, 312, 25, 25);
-        colour->Glyph = vcl::TBitmap(16, 16, 9);
+        colour->SetGlyph(vcl::TBitmap(16, 16, 9));
         Add<vcl::TButton>("Button1")->SetBounds(8, 392, 121, 33);
         Add<vcl::TButton>("Button2")->SetBounds(136, 392, 121, 33);
-        dynamic_cast<vcl::TButton*>(form->FindComponent("Button1"))->Caption = "Save";
-        dynamic_cast<vcl::TButton*>(form->FindComponent("Button2"))->Caption = "Close";
+        dynamic_cast<vcl::TButton*>(form->FindComponent("Button1"))->SetCaption("Save");
+        dynamic_cast<vcl::TButton*>(form->FindComponent("Button2"))->SetCaption("Close");
     }
     vcl::TTextControl& Value(const char* row) { return *dynamic_cast<vcl::TTextControl*>(form->FindComponent(row)); }
 
