@@ -481,11 +481,11 @@ TEST_F(ColorTest, ADatePaintedWithoutComparisonValueComparesWithTheMomentOfThePa
         grid->Paint();
         EXPECT_EQ(PaintedCell(0, 1).FontColor, kRule);  // the selected cell: its text
         EXPECT_EQ(PaintedCell(0, 2).BrushColor, kRule);
-        EXPECT_EQ(PaintedCell(0, 3).BrushColor, grid->Color);
+        EXPECT_EQ(PaintedCell(0, 3).BrushColor, grid->Color());
     }
     SetRule(0, cfHigher, "");  // a rule changed in place between paints
     grid->Paint();
-    EXPECT_EQ(PaintedCell(0, 2).BrushColor, grid->Color);
+    EXPECT_EQ(PaintedCell(0, 2).BrushColor, grid->Color());
     EXPECT_EQ(PaintedCell(0, 3).BrushColor, kRule);
 }
 
