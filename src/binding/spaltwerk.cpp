@@ -79,23 +79,6 @@ bool ConditionHolds(TFFUNKTION condition, const T& left, const T& right) {
 // A date column keeps "YYYY-MM-DD" text. Such text sorts as its dates do, so a date rule
 // compares it with the comparison day's text instead of converting it for every cell.
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-int TwoDigits(const char* p) noexcept { return (p[0] - '0') * 10 + (p[1] - '0'); }
-
-// Whether the text is a valid day written as "YYYY-MM-DD", the form a date is stored in.
-bool IsIsoDay(std::string_view s) noexcept {
-    if (s.size() != kIsoDayLength || s[4] != '-' || s[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!IsDigit(s[i])) return false;
-    const int year = TwoDigits(s.data()) * 100 + TwoDigits(s.data() + 2);
-    const int month = TwoDigits(s.data() + 5);
-    const int day = TwoDigits(s.data() + 8);
-    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return !(month == 2 && day == 29 && !leap);
-}
-
 // The comparison moment's day as "YYYY-MM-DD" and the time within it; false outside the
 // years 1 to 9999.
 bool ReadIsoDay(vcl::TDateTime moment, TRuleValue& read) {
@@ -112,7 +95,7 @@ bool ReadIsoDay(vcl::TDateTime moment, TRuleValue& read) {
 // anything else, which is then converted as usual.
 unsigned IsoDayRelation(const vcl::TField& field, const TRuleValue& read) noexcept {
     const auto* text = std::get_if<std::string>(&field.Value());
-    if (text == nullptr || !IsIsoDay(*text)) return 0;
+    if (text == nullptr || !vcl::IsIsoDate(*text)) return 0;
     const int order = std::char_traits<char>::compare(text->data(), read.Day.data(), kIsoDayLength);
     if (order != 0) return order < 0 ? rlLower : rlHigher;
     return read.TimeOfDay > 0 ? rlLower : rlEqual;  // the stored day begins at midnight

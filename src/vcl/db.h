@@ -65,6 +65,10 @@ std::vector<TFieldTypeMapping> FieldTypeMappings();
 
 class TDataSet;
 
+// Whether the text is a valid date written "YYYY-MM-DD", as date columns store dates. Such
+// text sorts as its dates do.
+bool IsIsoDate(std::string_view text) noexcept;
+
 // Where a grid puts a field's text within its cell.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

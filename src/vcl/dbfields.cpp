@@ -330,6 +330,28 @@ void AppendDigits(std::string& out, int value, int count) {
     out.append(digits, static_cast<std::size_t>(count));
 }
 
+bool IsDigitAt(std::string_view s, std::size_t i) noexcept { return s[i] >= '0' && s[i] <= '9'; }
+int TwoDigitsAt(std::string_view s, std::size_t i) noexcept { return (s[i] - '0') * 10 + (s[i + 1] - '0'); }
+
+// "HH:MM:SS", a valid time of day.
+bool IsIsoTime(std::string_view s) noexcept {
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!IsDigitAt(s, i)) return false;
+    return TwoDigitsAt(s, 0) <= 23 && TwoDigitsAt(s, 3) <= 59 && TwoDigitsAt(s, 6) <= 59;
+}
+
+// Whether the text is what MomentText writes for this part of a moment. Such text reads
+// back to a moment that is written as the same text, so it is handed through unchanged.
+bool IsMomentText(std::string_view s, TPart shown) noexcept {
+    switch (shown) {
+        case TPart::Date: return IsIsoDate(s);
+        case TPart::Time: return IsIsoTime(s);
+        case TPart::Both: return s.size() == 19 && s[10] == ' ' && IsIsoDate(s.substr(0, 10)) && IsIsoTime(s.substr(11));
+    }
+    return false;
+}
+
 std::string MomentText(TDateTime value, TPart shown) {
     if (!std::isfinite(value) || value < kFirstDay || value >= kPastLastDay) return FloatText(value);
     std::string text;
@@ -361,6 +383,19 @@ std::string MomentText(TDateTime value, TPart shown) {
 }
 
 }  // namespace
+
+bool IsIsoDate(std::string_view s) noexcept {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!IsDigitAt(s, i)) return false;
+    const int year = TwoDigitsAt(s, 0) * 100 + TwoDigitsAt(s, 2);
+    const int month = TwoDigitsAt(s, 5);
+    const int day = TwoDigitsAt(s, 8);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month != 2 || day != 29 || leap;
+}
 
 // ---- TField -----------------------------------------------------------------------------------
 
@@ -534,8 +569,11 @@ void TDateTimeField::SetDisplayFormat(std::string format) {
 }
 
 std::string TDateTimeField::AsString() const {
+    const TFieldValue& stored = Value();
+    if (const auto* text = std::get_if<std::string>(&stored); text != nullptr && IsMomentText(*text, Shown()))
+        return *text;  // as a date column stores it: no reading and writing again
     TDateTime moment = 0;
-    if (!MomentOf(Value(), moment)) return TField::AsString();
+    if (!MomentOf(stored, moment)) return TField::AsString();
     return MomentText(moment, Shown());
 }
 
