@@ -136,7 +136,7 @@ void PaintScreen(benchmark::State& state, bool withColour) {
         screen.Grid().Paint();
         benchmark::ClobberMemory();
     }
-    const vcl::TCanvasCell* born = screen.Grid().Canvas().Cell(9, 2);
+    const vcl::TCanvasCell* born = screen.Grid().PaintedCell(9, 2);
     if (born == nullptr || (born->BrushColor == kRuleColour) != withColour)
         state.SkipWithError("the screen was not painted as expected");
     state.SetItemsProcessed(state.iterations() * kScreenRows * static_cast<long long>(std::size(bench::kColumns)));

@@ -12,6 +12,7 @@
 #include "bench_tables.h"
 #include "vcl/db.h"
 #include "vcl/dbgrids.h"
+#include "vcl/terminal.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void BM_GridPaint(benchmark::State& state) {
         screen.grid.Paint();
         benchmark::ClobberMemory();
     }
-    const vcl::TTextGrid painted = screen.grid.PaintedScreen();
+    const vcl::TTextGrid painted = vcl::PaintedScreen(screen.grid);
     if (painted.Rows.size() != kScreenRows + 1 || painted.ColWidths.size() != std::size(bench::kColumns))
         state.SkipWithError("the grid did not paint a full screen");
     state.SetItemsProcessed(state.iterations() * kScreenRows * static_cast<long long>(std::size(bench::kColumns)));

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "vcl/sysutils.h"
+#include "vcl/terminal.h"
 
 namespace vcl {
 
@@ -103,66 +104,117 @@ void TDBGrid::SetSelectedField(TField* field) {
 
 // ---- TDBGrid: drawing -------------------------------------------------------------------------
 
+TRect TGridLayout::CellRect(int col, int row) const {
+    const TRect& title = Columns[static_cast<std::size_t>(col)];
+    const int top = row * (RowHeight + kGridLine);
+    return Rect(title.Left, top, title.Right, top + RowHeight);
+}
+
 void TDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState) {
+    TCanvas& canvas = *target_;
     if (field == nullptr) {
-        canvas_.FillRect(rect);
+        canvas.FillRect(rect);
         return;
     }
     const std::string text = field->DisplayText();
     int x = rect.Left + kCellPadding;
     switch (field->Alignment()) {
         case taLeftJustify: break;
-        case taRightJustify: x = rect.Right - kCellPadding - canvas_.TextWidth(text); break;
-        case taCenter: x = rect.Left + (rect.Width() - canvas_.TextWidth(text)) / 2; break;
+        case taRightJustify: x = rect.Right - kCellPadding - canvas.TextWidth(text); break;
+        case taCenter: x = rect.Left + (rect.Width() - canvas.TextWidth(text)) / 2; break;
     }
-    canvas_.TextRect(rect, x, rect.Top + kCellPadding, text);
+    canvas.TextRect(rect, x, rect.Top + kCellPadding, text);
 }
 
-std::vector<TDBGrid::TColumn> TDBGrid::LayOutColumns(const std::vector<TField*>& fields, int rowHeight) const {
-    const long long charWidth = std::max(1, canvas_.TextWidth("0"));
-    std::vector<TColumn> columns;
-    columns.reserve(fields.size());
+TGridLayout TDBGrid::Layout(const TCanvas& canvas) const {
+    TGridLayout layout = LayOut(VisibleFields(), canvas);
+    layout.Rows = visibleRowCount_;
+    return layout;
+}
+
+TGridLayout TDBGrid::LayOut(const std::vector<TField*>& fields, const TCanvas& canvas) const {
+    TGridLayout layout;
+    layout.RowHeight = std::max(1, canvas.TextHeight("0") + 2 * kCellPadding);
+    const long long charWidth = std::max(1, canvas.TextWidth("0"));
+    layout.Columns.reserve(fields.size());
+    layout.Chars.reserve(fields.size());
     long long left = 0;
     for (TField* field : fields) {
         const int chars = std::min(field->DisplayWidth(), kMaxColumnChars);
         const long long right = left + chars * charWidth + 2 * kCellPadding;
-        if (right > kMaxExtent) break;  // beyond what the canvas can place
-        columns.push_back({field, chars, Rect(static_cast<int>(left), 0, static_cast<int>(right), rowHeight)});
+        if (right > kMaxExtent) break;  // beyond what a canvas can place
+        layout.Columns.push_back(Rect(static_cast<int>(left), 0, static_cast<int>(right), layout.RowHeight));
+        layout.Chars.push_back(chars);
         left = right + kGridLine;
     }
-    return columns;
+    return layout;
 }
 
-TRect TDBGrid::RowRect(const TColumn& column, int row, int rowHeight) const {
-    const int top = row * (rowHeight + kGridLine);
-    return Rect(column.Title.Left, top, column.Title.Right, top + rowHeight);
+const TCanvasCell* TDBGrid::PaintedCell(int col, int row) const {
+    if (col < 0 || row < 0 || col >= static_cast<int>(painted_.Columns.size()) || row > painted_.Rows) return nullptr;
+    return recorder_.CellAt(painted_.CellRect(col, row));
 }
 
-void TDBGrid::PaintTitles(const std::vector<TColumn>& columns) {
-    canvas_.Brush.Color = fixedColor_;
-    canvas_.Font.Color = font_.Color;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const TRect& rect = columns[c].Title;
-        canvas_.SetCellRect(static_cast<int>(c), 0, rect);
-        canvas_.TextRect(rect, rect.Left + kCellPadding, rect.Top + kCellPadding, columns[c].Field->DisplayLabel());
+namespace {
+bool Meets(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+}  // namespace
+
+void TDBGrid::PaintTitles(const std::vector<TField*>& fields, const TRect& area) {
+    TCanvas& canvas = *target_;
+    canvas.Brush.Color = fixedColor_;
+    canvas.Font.Color = font_.Color;
+    for (std::size_t c = 0; c < painted_.Columns.size(); ++c) {
+        const TRect& rect = painted_.Columns[c];
+        if (Meets(rect, area)) canvas.TextRect(rect, rect.Left + kCellPadding, rect.Top + kCellPadding, fields[c]->DisplayLabel());
     }
 }
 
 void TDBGrid::Paint() {
     if (painting_) return;  // a handler repainting would wipe the paint it is part of
-    canvas_.Clear();
-    canvas_.Font = font_;
-    paintedWidths_.clear();
-    TDataSource* const source = dataSource_;
+    recorder_.Clear();
+    PaintTo(recorder_);
+}
+
+void TDBGrid::PaintTo(TCanvas& canvas) { PaintTo(canvas, Rect(INT_MIN, INT_MIN, INT_MAX, INT_MAX)); }
+
+void TDBGrid::PaintTo(TCanvas& canvas, const TRect& area) {
+    if (painting_) return;
+    canvas.Font = font_;
+    painted_ = TGridLayout{};
     TDataSet* const ds = DataSet();
     if (ds == nullptr || !ds->Active()) return;
 
     const std::vector<TField*> fields = VisibleFields();
-    const int rowHeight = std::max(1, canvas_.TextHeight("0") + 2 * kCellPadding);
-    const std::vector<TColumn> columns = LayOutColumns(fields, rowHeight);
-    for (const TColumn& column : columns) paintedWidths_.push_back(column.Width);
-    PaintTitles(columns);
-    if (columns.empty()) return;
+    painted_ = LayOut(fields, canvas);
+    target_ = &canvas;
+    painting_ = true;
+    try {
+        PaintTitles(fields, area);
+    } catch (...) {
+        target_ = &recorder_;
+        painting_ = false;
+        throw;
+    }
+    if (painted_.Columns.empty()) {
+        target_ = &recorder_;
+        painting_ = false;
+        return;
+    }
+    PaintRows(fields, area);  // ends the paint; a handler may have freed the grid meanwhile
+}
+
+void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
+    TCanvas& canvas = *target_;
+    TDataSource* const source = dataSource_;
+    TDataSet* const ds = DataSet();
+    const int rowHeight = painted_.RowHeight;
+    const std::size_t columnCount = painted_.Columns.size();
+    // The columns that meet the area; a window passes the part it shows.
+    std::size_t firstCol = 0, endCol = columnCount;
+    while (firstCol < endCol && painted_.Columns[firstCol].Right <= area.Left) ++firstCol;
+    while (endCol > firstCol && painted_.Columns[endCol - 1].Left >= area.Right) --endCol;
 
     // Handlers run for every cell and may free or close anything painted here, the grid
     // included; these tell what is still there. A dataset closed and opened again has new
@@ -170,7 +222,7 @@ void TDBGrid::Paint() {
     TFreeWatch self{this};
     TFreeWatch link{source};
     TFreeWatch opening{ds};
-    for (const TColumn& column : columns) opening.Watch(column.Field);
+    for (std::size_t c = 0; c < columnCount; ++c) opening.Watch(fields[c]);
     auto sameOpening = [&] { return !opening.Gone() && ds->Active(); };
 
     // A paint draws with the settings it began with, whatever handlers change meanwhile.
@@ -178,28 +230,34 @@ void TDBGrid::Paint() {
     const TColor cellColor = Color(), textColor = font_.Color;
     const TDataSet::TBookmark home = ds->GetBookmark();
     const int selectedRow = ds->RecNo();
-    const int selectedCol = std::min(selectedIndex_, static_cast<int>(columns.size()) - 1);
+    const int selectedCol = std::min(selectedIndex_, static_cast<int>(columnCount) - 1);
     auto goHome = [&] {
         if (sameOpening()) ds->GotoBookmark(home);
     };
+    // Ends the paint: the grid draws on its own canvas again.
+    auto finish = [&] {
+        target_ = &recorder_;
+        painting_ = false;
+    };
 
-    painting_ = true;
     try {
         const long long lastTop = kMaxExtent - rowHeight;
         bool stop = false;
         for (int row = 1; row <= rowCount && !stop; ++row) {
             const long long recNo = static_cast<long long>(topRow) + row - 1;
-            if (recNo > INT_MAX || static_cast<long long>(row) * (rowHeight + kGridLine) > lastTop) break;
+            const long long top = static_cast<long long>(row) * (rowHeight + kGridLine);
+            if (recNo > INT_MAX || top > lastTop || top >= area.Bottom) break;
             ds->SetRecNo(static_cast<int>(recNo));
             if (ds->RecNo() != recNo) break;  // past the end of the data
-            for (std::size_t c = 0; c < columns.size() && !stop; ++c) {
-                const TRect rect = RowRect(columns[c], row, rowHeight);
-                TField* const field = columns[c].Field;
+            painted_.Rows = row;
+            if (top + rowHeight <= area.Top) continue;
+            for (std::size_t c = firstCol; c < endCol && !stop; ++c) {
+                const TRect rect = painted_.CellRect(static_cast<int>(c), row);
+                TField* const field = fields[c];
                 const bool selected = recNo == selectedRow && static_cast<int>(c) == selectedCol;
                 const TGridDrawState state = selected ? TGridDrawState{gdSelected} : TGridDrawState{};
-                canvas_.SetCellRect(static_cast<int>(c), row, rect);
-                canvas_.Brush.Color = selected ? clHighlight : cellColor;
-                canvas_.Font.Color = selected ? clHighlightText : textColor;
+                canvas.Brush.Color = selected ? clHighlight : cellColor;
+                canvas.Font.Color = selected ? clHighlightText : textColor;
                 DefaultDrawDataCell(rect, field, state);
                 CallHandler(this, OnDrawDataCell, this, rect, field, state);
                 if (self.Gone()) {
@@ -210,7 +268,7 @@ void TDBGrid::Paint() {
             }
         }
     } catch (...) {
-        if (!self.Gone()) painting_ = false;
+        if (!self.Gone()) finish();
         try {
             goHome();
         } catch (...) {
@@ -218,19 +276,12 @@ void TDBGrid::Paint() {
         }
         throw;
     }
-    painting_ = false;
+    finish();
     goHome();
 }
 
-TTextGrid TDBGrid::PaintedScreen() const {
-    TTextGrid grid = GridFromCanvas(canvas_);
-    const std::size_t n = std::min(grid.ColWidths.size(), paintedWidths_.size());
-    std::copy_n(paintedWidths_.begin(), n, grid.ColWidths.begin());
-    return grid;
-}
-
 void TDBGrid::RenderText(TTextCanvas& canvas, const TCellRect& cells) const {
-    const std::vector<std::string> lines = RenderLines(PaintedScreen(), TRenderMode::rmPlain);
+    const std::vector<std::string> lines = RenderLines(PaintedScreen(*this), TRenderMode::rmPlain);
     if (lines.empty()) {
         TWinControl::RenderText(canvas, cells);
         return;
@@ -238,10 +289,6 @@ void TDBGrid::RenderText(TTextCanvas& canvas, const TCellRect& cells) const {
     canvas.FillBlank(cells);
     for (int i = 0; i < cells.Rows && i < static_cast<int>(lines.size()); ++i)
         canvas.PutText(cells.Col, cells.Row + i, Utf8ToWin1252(lines[static_cast<std::size_t>(i)]), cells.Cols);
-}
-
-std::string RenderGridText(const TDBGrid& grid, bool colour) {
-    return RenderGrid(grid.PaintedScreen(), colour ? TRenderMode::rmColor : TRenderMode::rmPlain);
 }
 
 }  // namespace vcl

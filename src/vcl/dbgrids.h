@@ -1,5 +1,5 @@
 // The data grid: a data source linking a dataset to a grid, and the grid that paints the
-// dataset's visible fields row by row onto a recording canvas.
+// dataset's visible fields row by row onto a canvas.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "vcl/db.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
-#include "vcl/terminal.h"
 
 namespace vcl {
 
@@ -36,12 +35,23 @@ enum TGridDrawStateItem : std::uint8_t { gdSelected, gdFocused, gdFixed };
 // never set: a headless grid holds no keyboard focus.
 using TGridDrawState = TSet<TGridDrawStateItem>;
 
+// Where a grid's cells lie, in pixels from the grid's top left corner: a title row, then
+// data rows, each RowHeight high with a one-pixel line between rows and between columns.
+struct TGridLayout {
+    int RowHeight = 0;
+    int Rows = 0;                // data rows below the title row
+    std::vector<TRect> Columns;  // each column's title cell, left to right
+    std::vector<int> Chars;      // each column's width in characters: its field's DisplayWidth
+    // The cell of column `col` in row `row` (0: the title row, from 1: the data rows).
+    TRect CellRect(int col, int row) const;
+};
+
 using TDrawDataCellEvent =
     std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 
 // A grid showing the records of its data source's dataset: a title row with each visible
 // field's DisplayLabel, in field order, then one row per record from TopRow on. Paint draws
-// it onto Canvas, which records what a user would see; PaintedScreen reads that back.
+// it onto the grid's own recording canvas; PaintTo draws it onto any canvas (a window's).
 //
 // The selected row is the dataset's current record (as in any data-aware control, moving
 // one moves the other); SelectedIndex picks the column among the visible fields.
@@ -66,8 +76,13 @@ public:
     // raises go to Application->HandleException, or propagate when there is none.
     TDrawDataCellEvent OnDrawDataCell;
 
-    TCanvas& Canvas() noexcept { return canvas_; }
-    const TCanvas& Canvas() const noexcept { return canvas_; }
+    // The canvas being painted: during PaintTo the one passed in, otherwise the grid's own
+    // recording canvas.
+    TCanvas& Canvas() noexcept { return *target_; }
+    const TCanvas& Canvas() const noexcept { return *target_; }
+    // The grid's own recording canvas: what the last Paint drew.
+    TRecordingCanvas& Recorder() noexcept { return recorder_; }
+    const TRecordingCanvas& Recorder() const noexcept { return recorder_; }
 
     // Draws the field's DisplayText into the rectangle with the canvas's current font and
     // brush, numbers at the right. No field: the rectangle is filled blank.
@@ -96,18 +111,28 @@ public:
     // The fields shown as columns: the visible fields of the open dataset, in field order.
     std::vector<TField*> VisibleFields() const;
 
-    // Clears the canvas and draws the grid: the titles on FixedColor, then for each row
-    // from TopRow (up to VisibleRowCount, stopping at the end of the data) each visible
-    // field with the grid's Color and Font.Color (the selected cell in clHighlight and
-    // clHighlightText) by DefaultDrawDataCell, followed by OnDrawDataCell. The dataset's
-    // cursor is moved to each row and put back exactly afterwards. Without an open dataset
-    // the grid is empty. Painting stops when a handler frees or closes what is painted or
-    // links the grid to other data; a Paint from inside a handler does nothing.
-    void Paint();
+    // Where the cells lie now, measured with the grid's font on the given canvas (by
+    // default the grid's own), VisibleRowCount data rows. Columns end where their pixel
+    // coordinates would no longer fit.
+    TGridLayout Layout() const { return Layout(recorder_); }
+    TGridLayout Layout(const TCanvas& canvas) const;
+    // The layout of the last paint; Rows counts the data rows actually painted.
+    const TGridLayout& PaintedLayout() const noexcept { return painted_; }
+    // What the last Paint left in a cell of PaintedLayout (row 0: titles), or null.
+    const TCanvasCell* PaintedCell(int col, int row) const;
 
-    // What the last Paint left on the canvas: the title row, then the data rows, each cell
-    // with its text and colours; the column widths are the fields' DisplayWidth.
-    TTextGrid PaintedScreen() const;
+    // Clears the recording canvas and paints the whole grid onto it.
+    void Paint();
+    // Draws the grid onto `canvas`: the titles on FixedColor, then for each row from
+    // TopRow (up to VisibleRowCount, stopping at the end of the data) each visible field
+    // with the grid's Color and Font.Color (the selected cell in clHighlight and
+    // clHighlightText) by DefaultDrawDataCell, followed by OnDrawDataCell. Only the cells
+    // that meet `area` are drawn (a window passes what it shows). The dataset's cursor is
+    // moved to each row and put back exactly afterwards. Without an open dataset the grid
+    // is empty. Painting stops when a handler frees or closes what is painted or links the
+    // grid to other data; a paint from inside a handler does nothing.
+    void PaintTo(TCanvas& canvas);
+    void PaintTo(TCanvas& canvas, const TRect& area);
 
     // Drawn as the last paint's plain text when the form is rendered.
     void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
@@ -116,30 +141,21 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
-    struct TColumn {
-        TField* Field;
-        int Width;  // characters
-        TRect Title;
-    };
-
-    std::vector<TColumn> LayOutColumns(const std::vector<TField*>& fields, int rowHeight) const;
-    void PaintTitles(const std::vector<TColumn>& columns);
-    TRect RowRect(const TColumn& column, int row, int rowHeight) const;
+    // The layout of these fields on the canvas, whose font is the grid's.
+    TGridLayout LayOut(const std::vector<TField*>& fields, const TCanvas& canvas) const;
+    void PaintTitles(const std::vector<TField*>& fields, const TRect& area);
+    void PaintRows(const std::vector<TField*>& fields, const TRect& area);
 
     TDataSource* dataSource_ = nullptr;
     TColor fixedColor_ = clBtnFace;
     TFont font_;
-    TCanvas canvas_;
+    TRecordingCanvas recorder_;
+    TCanvas* target_ = &recorder_;
     int topRow_ = 1;
     int visibleRowCount_ = 10;
     int selectedIndex_ = 0;
     bool painting_ = false;
-    std::vector<int> paintedWidths_;  // the columns' widths at the last paint
+    TGridLayout painted_;
 };
-
-// The grid's last paint as terminal text (UTF-8), one line per row, columns as wide as
-// their fields' DisplayWidth; with colour, each cell in its font and brush colours as
-// 24-bit escapes (system colours by ColorToRGB).
-std::string RenderGridText(const TDBGrid& grid, bool colour);
 
 }  // namespace vcl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 #include "vcl/sysutils.h"
 
@@ -106,18 +107,15 @@ TColor ColorToRGB(TColor color) {
     return kClassicScheme[index];
 }
 
-TCanvasCell& TCanvas::Record(const TRect& rect) {
-    const TRectKey key = KeyOf(rect);
-    auto [it, added] = cells_.try_emplace(key);
-    if (added) {
-        it->second.Rect = rect;
-        if (auto named = cellOfRect_.find(key); named != cellOfRect_.end())
-            std::tie(it->second.Col, it->second.Row) = named->second;
-    }
-    return it->second;
+TCanvasCell& TRecordingCanvas::Record(const TRect& rect) {
+    if (count_ > 0 && cells_[count_ - 1].Rect == rect) return cells_[count_ - 1];
+    if (count_ == cells_.size()) cells_.emplace_back();
+    TCanvasCell& c = cells_[count_++];
+    c.Rect = rect;
+    return c;
 }
 
-void TCanvas::FillRect(const TRect& rect) {
+void TRecordingCanvas::FillRect(const TRect& rect) {
     TCanvasCell& c = Record(rect);
     c.Text.clear();
     c.FontColor = Font.Color;
@@ -127,7 +125,7 @@ void TCanvas::FillRect(const TRect& rect) {
     c.TextWidth = 0;
 }
 
-void TCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {
+void TRecordingCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {
     TCanvasCell& c = Record(rect);
     c.Text.assign(text);
     c.FontColor = Font.Color;
@@ -137,46 +135,27 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {
     c.TextWidth = TextWidth(text);
 }
 
-void TCanvas::SetCellRect(int col, int row, const TRect& rect) {
-    const TRectKey key = KeyOf(rect);
-    const std::pair<int, int> cell{col, row};
-    // Undo the earlier pairings of this cell and of this rectangle.
-    if (auto old = rectOfCell_.find(cell); old != rectOfCell_.end()) {
-        if (auto drawn = cells_.find(old->second); drawn != cells_.end()) drawn->second.Col = drawn->second.Row = -1;
-        cellOfRect_.erase(old->second);
-    }
-    if (auto old = cellOfRect_.find(key); old != cellOfRect_.end()) rectOfCell_.erase(old->second);
-    rectOfCell_[cell] = key;
-    cellOfRect_[key] = cell;
-    if (auto drawn = cells_.find(key); drawn != cells_.end()) {
-        drawn->second.Col = col;
-        drawn->second.Row = row;
-    }
+const TCanvasCell* TRecordingCanvas::CellAt(const TRect& rect) const {
+    for (std::size_t i = count_; i > 0; --i)
+        if (cells_[i - 1].Rect == rect) return &cells_[i - 1];
+    return nullptr;
 }
 
-const TCanvasCell* TCanvas::CellAt(const TRect& rect) const {
-    const auto it = cells_.find(KeyOf(rect));
-    return it == cells_.end() ? nullptr : &it->second;
-}
-
-const TCanvasCell* TCanvas::Cell(int col, int row) const {
-    const auto named = rectOfCell_.find({col, row});
-    if (named == rectOfCell_.end()) return nullptr;
-    const auto it = cells_.find(named->second);
-    return it == cells_.end() ? nullptr : &it->second;
-}
-
-std::vector<TCanvasCell> TCanvas::Cells() const {
+std::vector<TCanvasCell> TRecordingCanvas::Cells() const {
+    // Reading order, and for one rectangle the last drawing first, so that it is kept.
+    std::vector<std::size_t> order(count_);
+    for (std::size_t i = 0; i < count_; ++i) order[i] = i;
+    auto key = [this](std::size_t i) {
+        const TRect& r = cells_[i].Rect;
+        return std::make_tuple(r.Top, r.Left, r.Bottom, r.Right);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return key(a) != key(b) ? key(a) < key(b) : a > b;
+    });
     std::vector<TCanvasCell> all;
-    all.reserve(cells_.size());
-    for (const auto& entry : cells_) all.push_back(entry.second);
+    for (std::size_t i : order)
+        if (all.empty() || !(all.back().Rect == cells_[i].Rect)) all.push_back(cells_[i]);
     return all;
-}
-
-void TCanvas::Clear() {
-    cells_.clear();
-    rectOfCell_.clear();
-    cellOfRect_.clear();
 }
 
 namespace {

@@ -3,12 +3,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
-#include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <utility>
 #include <vector>
 
 #include "vcl/classes.h"
@@ -97,10 +93,9 @@ inline constexpr TColor clInfoBk = SystemColor(24);
 TColor ColorToRGB(TColor color);
 
 // ---- Canvas -----------------------------------------------------------------------------
-// A headless drawing surface. It draws nothing; it records, per rectangle drawn into, what
-// a user would see there: the last text with its font colour and the brush colour. A grid
-// names the rectangle of each of its cells (SetCellRect) so the record can be read by
-// column and row as well.
+// A drawing surface: a font and a brush, and the operations a grid draws with. A window
+// backend's canvas draws into a window; TRecordingCanvas keeps what was drawn, for tests
+// and the terminal.
 
 enum TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
@@ -136,11 +131,31 @@ struct TRect {
 
 constexpr TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
+class TCanvas {
+public:
+    virtual ~TCanvas() = default;
+    TCanvas() = default;
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TFont Font;
+    TBrush Brush;
+
+    // Fills the rectangle with the brush colour.
+    virtual void FillRect(const TRect& rect) = 0;
+    // Fills the rectangle with the brush colour and writes the text (Windows-1252) at
+    // (x, y) in the font colour, clipped to the rectangle.
+    virtual void TextRect(const TRect& rect, int x, int y, std::string_view text) = 0;
+
+    // Text metrics in pixels. The default is a fixed-pitch model of the font, so a grid
+    // can lay out cells without a screen; a window's canvas measures the real font.
+    virtual int TextWidth(std::string_view text) const;
+    virtual int TextHeight(std::string_view text) const;
+};
+
 // What was last drawn into one rectangle.
 struct TCanvasCell {
     TRect Rect;
-    int Col = -1;  // the grid cell this rectangle belongs to; -1 when none was named
-    int Row = -1;
     std::string Text;  // Windows-1252; empty after FillRect
     TColor FontColor = clWindowText;
     TColor BrushColor = clWhite;
@@ -149,44 +164,29 @@ struct TCanvasCell {
     int TextWidth = 0;
 };
 
-class TCanvas {
+// A canvas that draws nothing and records, per rectangle drawn into, what a user would see
+// there: the last text with its font colour and the brush colour. Drawings are kept in
+// one flat array in drawing order, reused from paint to paint, so recording a cell costs
+// no allocation once the array has grown; a rectangle drawn again right after itself (a
+// cell repainted by a handler) updates its record in place.
+class TRecordingCanvas : public TCanvas {
 public:
-    TFont Font;
-    TBrush Brush;
+    void FillRect(const TRect& rect) override;
+    void TextRect(const TRect& rect, int x, int y, std::string_view text) override;
 
-    // Fills the rectangle with the brush colour; the rectangle holds no text afterwards.
-    void FillRect(const TRect& rect);
-    // Fills the rectangle with the brush colour and writes the text at (x, y) in the font
-    // colour, clipped to the rectangle.
-    void TextRect(const TRect& rect, int x, int y, std::string_view text);
-
-    // Names the rectangle of a grid cell for this paint. Drawing into exactly that rectangle
-    // (before or after) is what Cell(col, row) shows. A cell or rectangle named again
-    // replaces its earlier pairing.
-    void SetCellRect(int col, int row, const TRect& rect);
-
-    // What was last drawn into the rectangle, or null when nothing was.
+    // What was last drawn into the rectangle, or null when nothing was. Valid until the
+    // next drawing.
     const TCanvasCell* CellAt(const TRect& rect) const;
-    // What was last drawn into the named cell's rectangle, or null.
-    const TCanvasCell* Cell(int col, int row) const;
-    // Every rectangle drawn into, top to bottom, left to right.
+    // Every rectangle drawn into, once with its last drawing, top to bottom, left to right.
     std::vector<TCanvasCell> Cells() const;
-
-    // Forgets what was drawn and the named cells, to start a new paint.
-    void Clear();
-
-    // A fixed-pitch model of the font, so a grid can lay out cells without a screen.
-    int TextWidth(std::string_view text) const;
-    int TextHeight(std::string_view text) const;
+    // Forgets what was drawn, to start a new paint (keeping the storage).
+    void Clear() noexcept { count_ = 0; }
 
 private:
-    using TRectKey = std::tuple<int, int, int, int>;  // top, left, bottom, right: reading order
-    static TRectKey KeyOf(const TRect& r) { return {r.Top, r.Left, r.Bottom, r.Right}; }
     TCanvasCell& Record(const TRect& rect);
 
-    std::map<TRectKey, TCanvasCell> cells_;
-    std::map<std::pair<int, int>, TRectKey> rectOfCell_;  // (col, row) -> rectangle
-    std::map<TRectKey, std::pair<int, int>> cellOfRect_;  // rectangle -> (col, row)
+    std::vector<TCanvasCell> cells_;  // the first count_ are this paint's
+    std::size_t count_ = 0;
 };
 
 }  // namespace vcl

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vcl/dbgrids.h"
 #include "vcl/sysutils.h"
 
 namespace vcl {
@@ -102,32 +103,29 @@ std::string RenderGrid(const TTextGrid& grid, TRenderMode mode) {
     return out;
 }
 
-TTextGrid GridFromCanvas(const TCanvas& canvas) {
-    std::vector<TCanvasCell> named;
-    for (TCanvasCell& c : canvas.Cells())
-        if (c.Col >= 0 && c.Row >= 0) named.push_back(std::move(c));
+TTextGrid GridFromCanvas(const TRecordingCanvas& canvas, const TGridLayout& layout) {
     TTextGrid grid;
-    if (named.empty()) return grid;
-    int minCol = named[0].Col, maxCol = minCol, minRow = named[0].Row, maxRow = minRow;
-    for (const TCanvasCell& c : named) {
-        minCol = std::min(minCol, c.Col);
-        maxCol = std::max(maxCol, c.Col);
-        minRow = std::min(minRow, c.Row);
-        maxRow = std::max(maxRow, c.Row);
-    }
-    const int charWidth = std::max(1, canvas.TextWidth("0"));
-    grid.ColWidths.assign(static_cast<std::size_t>(maxCol - minCol + 1), 0);
-    grid.Rows.assign(static_cast<std::size_t>(maxRow - minRow + 1),
-                     std::vector<TTextCell>(static_cast<std::size_t>(maxCol - minCol + 1)));
-    for (const TCanvasCell& c : named) {
-        const auto col = static_cast<std::size_t>(c.Col - minCol);
-        grid.ColWidths[col] = std::max(grid.ColWidths[col], c.Rect.Width() / charWidth);
-        const int leftGap = c.TextX - c.Rect.Left;
-        const int rightGap = c.Rect.Right - (c.TextX + c.TextWidth);
-        grid.Rows[static_cast<std::size_t>(c.Row - minRow)][col] =
-            TTextCell{c.Text, c.FontColor, c.BrushColor, !c.Text.empty() && rightGap >= 0 && leftGap > rightGap};
+    if (layout.Columns.empty()) return grid;
+    grid.ColWidths = layout.Chars;
+    grid.Rows.resize(static_cast<std::size_t>(layout.Rows + 1));
+    for (int row = 0; row <= layout.Rows; ++row) {
+        std::vector<TTextCell>& line = grid.Rows[static_cast<std::size_t>(row)];
+        line.resize(layout.Columns.size());
+        for (std::size_t col = 0; col < layout.Columns.size(); ++col) {
+            const TCanvasCell* c = canvas.CellAt(layout.CellRect(static_cast<int>(col), row));
+            if (c == nullptr) continue;
+            const int leftGap = c->TextX - c->Rect.Left;
+            const int rightGap = c->Rect.Right - (c->TextX + c->TextWidth);
+            line[col] = TTextCell{c->Text, c->FontColor, c->BrushColor, !c->Text.empty() && rightGap >= 0 && leftGap > rightGap};
+        }
     }
     return grid;
+}
+
+TTextGrid PaintedScreen(const TDBGrid& grid) { return GridFromCanvas(grid.Recorder(), grid.PaintedLayout()); }
+
+std::string RenderGridText(const TDBGrid& grid, bool colour) {
+    return RenderGrid(PaintedScreen(grid), colour ? TRenderMode::rmColor : TRenderMode::rmPlain);
 }
 
 std::string StripEscapes(std::string_view text) {

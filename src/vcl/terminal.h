@@ -35,10 +35,20 @@ std::vector<std::string> RenderLines(const TTextGrid& grid, TRenderMode mode);
 // The same lines, each ending in '\n'.
 std::string RenderGrid(const TTextGrid& grid, TRenderMode mode);
 
-// The named cells of a canvas (SetCellRect) from the top-left named one on: their text
-// and colours, columns as wide as their rectangles hold characters of the canvas font, a
-// text that stands nearer the right edge of its rectangle aligned right.
-TTextGrid GridFromCanvas(const TCanvas& canvas);
+class TDBGrid;
+struct TGridLayout;
+
+// The cells of a grid layout as the canvas recorded them: their text and colours, columns
+// as wide as the layout's characters, a text that stands nearer the right edge of its
+// rectangle aligned right. Cells nothing was drawn into stay blank.
+TTextGrid GridFromCanvas(const TRecordingCanvas& canvas, const TGridLayout& layout);
+// What the grid's last Paint left on its recording canvas: the title row, then the data
+// rows, each cell with its text and colours; the column widths are the fields' DisplayWidth.
+TTextGrid PaintedScreen(const TDBGrid& grid);
+// The grid's last paint as terminal text (UTF-8), one line per row, columns as wide as
+// their fields' DisplayWidth; with colour, each cell in its font and brush colours as
+// 24-bit escapes (system colours by ColorToRGB).
+std::string RenderGridText(const TDBGrid& grid, bool colour);
 
 // The text without terminal escape sequences.
 std::string StripEscapes(std::string_view text);

@@ -61,7 +61,7 @@ protected:
     }
 
     const vcl::TCanvasCell& PaintedCell(int col, int row) {
-        const vcl::TCanvasCell* cell = grid->Canvas().Cell(col, row);
+        const vcl::TCanvasCell* cell = grid->PaintedCell(col, row);
         if (cell == nullptr) throw std::runtime_error("cell not painted");
         return *cell;
     }
@@ -368,13 +368,13 @@ TEST_F(ColorTest, DestructionOrdersLeaveNothingDangling) {
                 kept = 0;
                 g->Paint();
                 EXPECT_EQ(kept, 18);  // the grid's own handler is back
-                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color());
+                EXPECT_EQ(g->PaintedCell(1, 2)->BrushColor, g->Color());
                 break;
             case First::Binding:
                 delete b;
                 EXPECT_EQ(c->TSpaltwerk(), nullptr);
                 g->Paint();
-                EXPECT_EQ(g->Canvas().Cell(1, 2)->BrushColor, g->Color());
+                EXPECT_EQ(g->PaintedCell(1, 2)->BrushColor, g->Color());
                 break;
             case First::Form:
                 break;

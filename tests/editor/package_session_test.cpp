@@ -12,6 +12,7 @@
 #include "store/main_spaltwerk.h"
 #include "support/temp_drive.h"
 #include "vcl/dbgrids.h"
+#include "vcl/terminal.h"
 #include "vcl/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
@@ -66,7 +67,7 @@ protected:
     std::vector<vcl::TColor> TurnoverBackgrounds() {
         grid->SetSelectedIndex(0);
         grid->Paint();
-        const vcl::TTextGrid screen = grid->PaintedScreen();
+        const vcl::TTextGrid screen = vcl::PaintedScreen(*grid);
         int column = -1;
         for (std::size_t c = 0; c < screen.Rows[0].size(); ++c)
             if (screen.Rows[0][c].Text == "Umsatz") column = static_cast<int>(c);

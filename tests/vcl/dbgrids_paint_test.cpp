@@ -63,7 +63,7 @@ protected:
     TField* F(const char* name) const { return ds->FieldByName(name); }
     Texts Painted() {
         grid->Paint();
-        return TextsOf(grid->PaintedScreen());
+        return TextsOf(vcl::PaintedScreen(*grid));
     }
 
     std::unique_ptr<TForm> form;
@@ -99,7 +99,7 @@ TEST_F(GridTest, TitlesWidthsAndColours) {
     EXPECT_EQ(texts[2], (std::vector<std::string>{"2", "Bert", "-3,00", ""}));
     EXPECT_EQ(texts[5], (std::vector<std::string>{"5", "Emil", "", "29.02.2024"}));
 
-    const TTextGrid screen = grid->PaintedScreen();
+    const TTextGrid screen = vcl::PaintedScreen(*grid);
     EXPECT_EQ(screen.ColWidths, (std::vector<int>{11, 12, 10, 10}));
     for (const TTextCell& title : screen.Rows[0]) {
         EXPECT_EQ(title.BrushColor, clBtnFace);
@@ -118,7 +118,7 @@ TEST_F(GridTest, TitlesWidthsAndColours) {
     grid->SetColor(clYellow);
     { vcl::TFont font = grid->Font(); font.Color = clNavy; grid->SetFont(font); }
     grid->Paint();
-    const TTextGrid recoloured = grid->PaintedScreen();
+    const TTextGrid recoloured = vcl::PaintedScreen(*grid);
     EXPECT_EQ(recoloured.Rows[0][3].BrushColor, clGray);
     EXPECT_EQ(recoloured.Rows[3][3].BrushColor, clYellow);
     EXPECT_EQ(recoloured.Rows[3][3].FontColor, clNavy);
@@ -130,7 +130,7 @@ TEST_F(GridTest, HiddenFieldsAreSkippedAndColumnsFollowFieldOrder) {
     Texts texts = Painted();
     EXPECT_EQ(texts[0], (std::vector<std::string>{"Amount", "Id", "Name"}));
     EXPECT_EQ(texts[4], (std::vector<std::string>{"99,99", "4", "Dora"}));
-    EXPECT_EQ(grid->PaintedScreen().ColWidths, (std::vector<int>{10, 11, 8}));
+    EXPECT_EQ(vcl::PaintedScreen(*grid).ColWidths, (std::vector<int>{10, 11, 8}));
 
     for (int i = 0; i < ds->FieldCount(); ++i) ds->Fields(i)->SetVisible(false);
     EXPECT_TRUE(Painted().empty()) << "no visible field: nothing to show";
@@ -218,7 +218,7 @@ TEST_F(GridTest, DrawDataCellIsCalledForEveryDataCellWithItsRectFieldAndState) {
         EXPECT_EQ(call.sender, grid);
         EXPECT_EQ(call.field, columns[col]);
         EXPECT_EQ(call.recNo, row);
-        const TCanvasCell* drawn = grid->Canvas().Cell(col, row);
+        const TCanvasCell* drawn = grid->PaintedCell(col, row);
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(call.rect, drawn->Rect) << "the rectangle the grid drew the cell in";
         const bool selected = row == 2 && col == 1;
@@ -235,7 +235,7 @@ TEST_F(GridTest, SelectedCellIsDrawnInHighlightColours) {
     EXPECT_EQ(grid->SelectedField(), F("Amount"));
     EXPECT_EQ(grid->SelectedRow(), 3);
     grid->Paint();
-    const TTextGrid screen = grid->PaintedScreen();
+    const TTextGrid screen = vcl::PaintedScreen(*grid);
     for (std::size_t r = 1; r < screen.Rows.size(); ++r)
         for (std::size_t c = 0; c < screen.Rows[r].size(); ++c) {
             const bool selected = r == 3 && c == 2;
@@ -249,7 +249,7 @@ TEST_F(GridTest, SelectedCellIsDrawnInHighlightColours) {
     grid->SetSelectedIndex(99);
     EXPECT_EQ(grid->SelectedField(), F("Born")) << "beyond the last column: the last column";
     grid->Paint();
-    EXPECT_EQ(grid->PaintedScreen().Rows[5][3].BrushColor, clHighlight);
+    EXPECT_EQ(vcl::PaintedScreen(*grid).Rows[5][3].BrushColor, clHighlight);
 
     F("Name")->SetVisible(false);
     EXPECT_THROW(grid->SetSelectedField(F("Name")), EInvalidOperation);
@@ -278,7 +278,7 @@ TEST_F(GridTest, HandlerRepaintingWithOtherColoursShowsInThePaintedScreen) {
     };
     ds->AppendRecord({6LL, "Fritz", -10.0, Null});
     grid->Paint();
-    const TTextGrid screen = grid->PaintedScreen();
+    const TTextGrid screen = vcl::PaintedScreen(*grid);
     ASSERT_EQ(screen.Rows.size(), 7u) << "the record appended while open is shown too";
     const TTextCell& selectedNegative = screen.Rows[2][2];
     EXPECT_EQ(selectedNegative.Text, "-3,00");
@@ -297,7 +297,7 @@ TEST_F(GridTest, DefaultDrawDataCellUsesTheCanvasColoursAndAlignsByField) {
     const TRect r = Rect(10, 20, 80, 35);
     ds->SetRecNo(1);
     grid->DefaultDrawDataCell(r, F("Amount"), {});
-    const TCanvasCell* cell = grid->Canvas().CellAt(r);
+    const TCanvasCell* cell = grid->Recorder().CellAt(r);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Text, "1.234,50");
     EXPECT_EQ(cell->FontColor, clLime);
@@ -312,7 +312,7 @@ TEST_F(GridTest, DefaultDrawDataCellUsesTheCanvasColoursAndAlignsByField) {
 
 TEST_F(GridTest, WithoutAnOpenDatasetTheGridIsEmpty) {
     grid->Paint();
-    ASSERT_FALSE(grid->PaintedScreen().Rows.empty());
+    ASSERT_FALSE(vcl::PaintedScreen(*grid).Rows.empty());
     ds->Close();
     EXPECT_TRUE(Painted().empty());
     EXPECT_EQ(RenderGridText(*grid, false), "");
@@ -382,7 +382,7 @@ TEST_F(GridTest, HandlerFreeingOrClosingWhatIsPaintedStopsThePaint) {
             EXPECT_EQ(watched->RecNo(), 4) << c.name;
         }
         if (grid != nullptr) {
-            const Texts texts = TextsOf(grid->PaintedScreen());
+            const Texts texts = TextsOf(vcl::PaintedScreen(*grid));
             ASSERT_GE(texts.size(), 3u) << c.name << ": what was painted stays";
             EXPECT_EQ(texts[2][0], "2") << c.name;
             grid->OnDrawDataCell = nullptr;
@@ -426,13 +426,13 @@ TEST_F(GridTest, APaintKeepsTheSettingsItBeganWith) {
         grid->SetColor(clRed);
         { vcl::TFont font = grid->Font(); font.Color = clBlue; grid->SetFont(font); }
     };
-    const TTextGrid screen = (grid->Paint(), grid->PaintedScreen());
+    const TTextGrid screen = (grid->Paint(), vcl::PaintedScreen(*grid));
     ASSERT_EQ(screen.Rows.size(), 6u);
     EXPECT_EQ(screen.Rows[5][0].Text, "5");
     EXPECT_EQ(screen.Rows[5][1].BrushColor, clWindow);
     EXPECT_EQ(screen.Rows[5][1].FontColor, clWindowText);
     EXPECT_EQ(Painted().size(), 2u) << "the next paint takes the new settings";
-    EXPECT_EQ(grid->PaintedScreen().Rows[1][1].BrushColor, clRed);
+    EXPECT_EQ(vcl::PaintedScreen(*grid).Rows[1][1].BrushColor, clRed);
 }
 
 TEST_F(GridTest, PaintFromInsideAHandlerDoesNothing) {
@@ -495,10 +495,68 @@ TEST(GridOnSQLiteTest, ShowsATableThroughItsDeclaredTypes) {
     TDBGrid grid(nullptr);
     grid.SetDataSource(&source);
     grid.Paint();
-    EXPECT_EQ(TextsOf(grid.PaintedScreen()), (Texts{{"id", "customer", "total", "paid", "due"},
+    EXPECT_EQ(TextsOf(vcl::PaintedScreen(grid)), (Texts{{"id", "customer", "total", "paid", "due"},
                                                     {"1", "K\xF6nig", "1.999,90", "Ja", "01.03.2024"},
                                                     {"2", "Wei\xDF", "", "Nein", ""}}));
-    EXPECT_EQ(grid.PaintedScreen().ColWidths, (std::vector<int>{11, 10, 10, 5, 10}));
+    EXPECT_EQ(vcl::PaintedScreen(grid).ColWidths, (std::vector<int>{11, 10, 10, 5, 10}));
+}
+
+}  // namespace
+
+namespace {
+
+// A canvas of a window backend, as far as a grid can tell: it records which rectangles it
+// was asked to fill and write.
+class TLogCanvas : public vcl::TCanvas {
+public:
+    void FillRect(const vcl::TRect& rect) override { drawn.push_back({rect, ""}); }
+    void TextRect(const vcl::TRect& rect, int, int, std::string_view text) override {
+        drawn.push_back({rect, std::string(text)});
+    }
+    std::vector<std::pair<vcl::TRect, std::string>> drawn;
+};
+
+TEST_F(GridTest, TheLayoutNamesEachCellsRectangle) {
+    const TGridLayout layout = grid->Layout();
+    ASSERT_EQ(layout.Columns.size(), 4u);
+    EXPECT_EQ(layout.Rows, grid->VisibleRowCount());
+    EXPECT_EQ(layout.Chars, (std::vector<int>{F("Id")->DisplayWidth(), 8, F("Amount")->DisplayWidth(),
+                                              F("Born")->DisplayWidth()}));
+    for (std::size_t c = 1; c < layout.Columns.size(); ++c)
+        EXPECT_EQ(layout.Columns[c].Left, layout.Columns[c - 1].Right + 1) << "one pixel between columns";
+    const TRect cell = layout.CellRect(1, 2);
+    EXPECT_EQ(cell.Left, layout.Columns[1].Left);
+    EXPECT_EQ(cell.Top, 2 * (layout.RowHeight + 1));
+    EXPECT_EQ(cell.Height(), layout.RowHeight);
+
+    grid->Paint();
+    EXPECT_EQ(grid->PaintedLayout().Rows, 5) << "the rows painted: the data ends after five";
+    ASSERT_NE(grid->PaintedCell(1, 3), nullptr);
+    EXPECT_EQ(grid->PaintedCell(1, 3)->Text, "Cleo");
+    EXPECT_EQ(grid->PaintedCell(1, 3)->Rect, grid->PaintedLayout().CellRect(1, 3));
+    EXPECT_EQ(grid->PaintedCell(1, 6), nullptr);
+    EXPECT_EQ(grid->PaintedCell(4, 1), nullptr);
+}
+
+TEST_F(GridTest, PaintingOntoAWindowsCanvasDrawsOnlyWhatMeetsTheArea) {
+    TLogCanvas window;
+    std::vector<TCanvas*> seenByHandler;
+    grid->OnDrawDataCell = [&](TObject*, const TRect&, TField*, TGridDrawState) {
+        seenByHandler.push_back(&grid->Canvas());
+    };
+    const TGridLayout layout = grid->Layout(window);
+    // The second and third column of the title row and the first two data rows.
+    const TRect area = Rect(layout.Columns[1].Left, 0, layout.Columns[2].Right, layout.CellRect(0, 2).Bottom);
+    grid->PaintTo(window, area);
+
+    std::vector<std::string> texts;
+    for (const auto& [rect, text] : window.drawn) texts.push_back(text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Name", "Amount", "Anna", "1.234,50", "Bert", "-3,00"}))
+        << "titles of the columns shown, then the cells shown";
+    ASSERT_EQ(seenByHandler.size(), 4u);
+    for (TCanvas* c : seenByHandler) EXPECT_EQ(c, &window) << "a handler draws on the canvas being painted";
+    EXPECT_EQ(&grid->Canvas(), &grid->Recorder()) << "after the paint the grid's own canvas again";
+    EXPECT_EQ(ds->RecNo(), 1) << "the cursor is back";
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace {
 
-using vcl::TCanvas;
+using vcl::TRecordingCanvas;
 using vcl::TColor;
 using vcl::TRect;
 
@@ -30,7 +30,7 @@ TEST(ColorTest, SystemColoursAreNegativeAndRenderByTheClassicScheme) {
 }
 
 TEST(CanvasTest, FontAndBrushStartWithTheClassLibraryDefaults) {
-    TCanvas canvas;
+    TRecordingCanvas canvas;
     EXPECT_EQ(canvas.Font, vcl::TFont{});
     EXPECT_EQ(canvas.Font.Color, vcl::clWindowText);
     EXPECT_TRUE(canvas.Font.Style.Empty());
@@ -38,66 +38,54 @@ TEST(CanvasTest, FontAndBrushStartWithTheClassLibraryDefaults) {
 }
 
 TEST(CanvasTest, ACellDrawnTwiceShowsTheLastDrawing) {
-    TCanvas canvas;
+    TRecordingCanvas canvas;
     const TRect r = vcl::Rect(10, 20, 90, 38);
-    canvas.SetCellRect(1, 2, r);
     canvas.Font.Color = vcl::clWindowText;
     canvas.Brush.Color = vcl::clWindow;
     canvas.TextRect(r, 12, 22, "Alpha");
     canvas.Brush.Color = vcl::clRed;  // a colour rule repaints the same cell
     canvas.TextRect(r, 12, 22, "Alpha");
 
-    const vcl::TCanvasCell* cell = canvas.Cell(1, 2);
+    const vcl::TCanvasCell* cell = canvas.CellAt(r);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Text, "Alpha");
     EXPECT_EQ(cell->BrushColor, vcl::clRed);
     EXPECT_EQ(cell->FontColor, vcl::clWindowText);
-    EXPECT_EQ(cell->Col, 1);
-    EXPECT_EQ(cell->Row, 2);
-    EXPECT_EQ(canvas.CellAt(r), cell);
+    EXPECT_EQ(cell->Rect, r);
     EXPECT_EQ(canvas.Cells().size(), 1u);
 
     canvas.Font.Color = vcl::clYellow;
     canvas.FillRect(r);
-    EXPECT_EQ(cell->Text, "") << "a fill covers the text";
-    EXPECT_EQ(cell->BrushColor, vcl::clRed);
+    EXPECT_EQ(canvas.CellAt(r)->Text, "") << "a fill covers the text";
+    EXPECT_EQ(canvas.CellAt(r)->BrushColor, vcl::clRed);
 }
 
-TEST(CanvasTest, CellsAreFoundByRectangleOrByName) {
-    TCanvas canvas;
+TEST(CanvasTest, CellsAreFoundByRectangleAndReadInReadingOrder) {
+    TRecordingCanvas canvas;
     const TRect a = vcl::Rect(0, 0, 50, 18), b = vcl::Rect(51, 0, 100, 18), c = vcl::Rect(0, 19, 50, 37);
     canvas.TextRect(c, 2, 21, "c");
     canvas.TextRect(b, 53, 2, "b");
-    canvas.TextRect(a, 2, 2, "a");
-    EXPECT_EQ(canvas.Cell(0, 0), nullptr) << "no cell named yet";
-    ASSERT_NE(canvas.CellAt(b), nullptr);
-    EXPECT_EQ(canvas.CellAt(b)->Col, -1);
-
-    canvas.SetCellRect(0, 1, a);  // naming after drawing works too
-    ASSERT_NE(canvas.Cell(0, 1), nullptr);
-    EXPECT_EQ(canvas.Cell(0, 1)->Text, "a");
-    canvas.SetCellRect(0, 1, c);  // the cell moved: a is nobody's now
-    EXPECT_EQ(canvas.Cell(0, 1)->Text, "c");
-    EXPECT_EQ(canvas.CellAt(a)->Col, -1);
-    canvas.SetCellRect(5, 5, c);  // the rectangle renamed
-    EXPECT_EQ(canvas.Cell(0, 1), nullptr);
-    EXPECT_EQ(canvas.Cell(5, 5)->Text, "c");
-    canvas.SetCellRect(3, 3, vcl::Rect(200, 200, 210, 210));
-    EXPECT_EQ(canvas.Cell(3, 3), nullptr) << "named but never drawn";
+    canvas.TextRect(a, 2, 2, "first a");
+    canvas.TextRect(b, 53, 2, "b");
+    canvas.TextRect(a, 2, 2, "a");  // drawn again after others: the later drawing counts
+    EXPECT_EQ(canvas.CellAt(vcl::Rect(0, 0, 50, 19)), nullptr) << "another rectangle";
+    ASSERT_NE(canvas.CellAt(a), nullptr);
+    EXPECT_EQ(canvas.CellAt(a)->Text, "a");
 
     std::string order;
     for (const auto& cell : canvas.Cells()) order += cell.Text;
-    EXPECT_EQ(order, "abc") << "reading order: top to bottom, left to right";
+    EXPECT_EQ(order, "abc") << "reading order: top to bottom, left to right, each once";
 
     canvas.Clear();
     EXPECT_TRUE(canvas.Cells().empty());
-    EXPECT_EQ(canvas.Cell(5, 5), nullptr);
+    EXPECT_EQ(canvas.CellAt(c), nullptr);
     canvas.TextRect(c, 2, 21, "new paint");
-    EXPECT_EQ(canvas.CellAt(c)->Col, -1) << "names belong to one paint";
+    EXPECT_EQ(canvas.CellAt(c)->Text, "new paint");
+    EXPECT_EQ(canvas.Cells().size(), 1u) << "a new paint keeps nothing of the last";
 }
 
 TEST(CanvasTest, TextMetricsAreFixedPitchAndFollowTheFont) {
-    TCanvas canvas;
+    TRecordingCanvas canvas;
     const int one = canvas.TextWidth("0");
     EXPECT_GT(one, 0);
     EXPECT_EQ(canvas.TextWidth("M\xFCller"), 6 * one);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "vcl/graphics.h"
+#include "vcl/dbgrids.h"
 #include "vcl/terminal.h"
 
 namespace {
@@ -88,16 +89,17 @@ TEST(TerminalTest, FilesAreNoTerminals) {
 }
 
 TEST(TerminalTest, GridFromCanvasShowsWhatWasDrawnLast) {
-    vcl::TCanvas canvas;
+    vcl::TRecordingCanvas canvas;
     const int cw = canvas.TextWidth("0");
     // Two columns of 6 and 4 characters (plus a 4-pixel margin), a title row and a data
-    // row at grid coordinates starting at (1, 0); one rectangle outside the cells.
+    // row; one rectangle outside the cells.
     const int x0 = 0, x1 = 6 * cw + 4, x2 = x1 + 4 * cw + 4;
     auto rect = [&](int left, int right, int row) { return vcl::Rect(left, row * 20, right, row * 20 + 19); };
-    canvas.SetCellRect(1, 0, rect(x0, x1, 0));
-    canvas.SetCellRect(2, 0, rect(x1, x2, 0));
-    canvas.SetCellRect(1, 1, rect(x0, x1, 1));
-    canvas.SetCellRect(2, 1, rect(x1, x2, 1));
+    vcl::TGridLayout layout;
+    layout.RowHeight = 19;
+    layout.Rows = 1;
+    layout.Columns = {rect(x0, x1, 0), rect(x1, x2, 0)};
+    layout.Chars = {6, 4};
     canvas.Brush.Color = vcl::clBtnFace;
     canvas.TextRect(rect(x0, x1, 0), x0 + 2, 2, "Name");
     canvas.TextRect(rect(x1, x2, 0), x1 + 2, 2, "Wert");
@@ -108,14 +110,14 @@ TEST(TerminalTest, GridFromCanvasShowsWhatWasDrawnLast) {
     canvas.TextRect(rect(x1, x2, 1), x2 - 2 - 2 * cw, 22, "12");
     canvas.TextRect(vcl::Rect(500, 500, 600, 520), 502, 502, "not a cell");
 
-    const TTextGrid grid = vcl::GridFromCanvas(canvas);
+    const TTextGrid grid = vcl::GridFromCanvas(canvas, layout);
     ASSERT_EQ(grid.Rows.size(), 2u);
     EXPECT_EQ(grid.ColWidths, (std::vector<int>{6, 4}));
     EXPECT_EQ(grid.Rows[1][1].BrushColor, vcl::clLime);
     EXPECT_TRUE(grid.Rows[1][1].RightAlign);
     EXPECT_FALSE(grid.Rows[1][0].RightAlign);
     EXPECT_EQ(vcl::RenderGrid(grid, TRenderMode::rmPlain), "Name  |Wert\n\xC3\x84pfel |  12\n");
-    EXPECT_TRUE(vcl::GridFromCanvas(vcl::TCanvas{}).Rows.empty());
+    EXPECT_TRUE(vcl::GridFromCanvas(vcl::TRecordingCanvas{}, vcl::TGridLayout{}).Rows.empty());
 }
 
 }  // namespace
