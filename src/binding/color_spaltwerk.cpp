@@ -84,7 +84,7 @@ void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect&
         grid_->Canvas().Font.Color = colour;
     else
         grid_->Canvas().Brush.Color = colour;
-    grid_->DefaultDrawDataCell(Rect, Field, State);
+    grid_->RedrawDataCell(Rect, Field, State);  // the cell's text as the grid formatted it
 }
 
 void TColorSpaltwerk::Notification(vcl::TComponent* component, vcl::TOperation operation) {

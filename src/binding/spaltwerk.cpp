@@ -172,9 +172,10 @@ TComparison ComparisonOf(vcl::TFieldType type) noexcept {
 
 // Whether the rule holds for the field's value; `read` is the rule's value as last read.
 bool RuleHolds(const TFeld& rule, TRuleValue& read, const vcl::TField& field, TMoment& now) {
-    const TComparison comparison = ComparisonOf(field.DataType());
     const TFFUNKTION condition = rule.Function;
-    if (comparison == TComparison::Never || condition == cfFalse) return false;
+    if (condition == cfFalse) return false;  // most fields of an entry have no rule
+    const TComparison comparison = ComparisonOf(field.DataType());
+    if (comparison == TComparison::Never) return false;
     if (condition == cfTrue) return true;
     if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value.view());
     if (!SameText(read.Text, rule.Value)) ReadRuleValue(read, rule.Value);  // changed in place

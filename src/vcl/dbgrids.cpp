@@ -116,14 +116,27 @@ void TDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawSta
         canvas.FillRect(rect);
         return;
     }
-    const std::string text = field->DisplayText();
+    // Formatted into the drawn cell's own text, so that a handler may draw it again.
+    drawn_.Text = field->DisplayText();
+    const std::string& text = drawn_.Text;
     int x = rect.Left + kCellPadding;
     switch (field->Alignment()) {
         case taLeftJustify: break;
         case taRightJustify: x = rect.Right - kCellPadding - canvas.TextWidth(text); break;
         case taCenter: x = rect.Left + (rect.Width() - canvas.TextWidth(text)) / 2; break;
     }
+    drawn_.Field = field;
+    drawn_.Rect = rect;
+    drawn_.X = x;
     canvas.TextRect(rect, x, rect.Top + kCellPadding, text);
+}
+
+void TDBGrid::RedrawDataCell(const TRect& rect, TField* field, TGridDrawState state) {
+    if (!painting_ || !drawn_.Valid || field == nullptr || drawn_.Field != field || !(drawn_.Rect == rect)) {
+        DefaultDrawDataCell(rect, field, state);
+        return;
+    }
+    target_->TextRect(rect, drawn_.X, rect.Top + kCellPadding, drawn_.Text);
 }
 
 TGridLayout TDBGrid::Layout(const TCanvas& canvas) const {
@@ -238,6 +251,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     auto finish = [&] {
         target_ = &recorder_;
         painting_ = false;
+        drawn_.Valid = false;
     };
 
     try {
@@ -259,11 +273,13 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
                 canvas.Brush.Color = selected ? clHighlight : cellColor;
                 canvas.Font.Color = selected ? clHighlightText : textColor;
                 DefaultDrawDataCell(rect, field, state);
+                drawn_.Valid = true;
                 CallHandler(this, OnDrawDataCell, this, rect, field, state);
                 if (self.Gone()) {
                     goHome();  // the grid is gone: touch none of its members
                     return;
                 }
+                drawn_.Valid = false;
                 stop = !sameOpening() || link.Gone() || dataSource_ != source || source->DataSet() != ds;
             }
         }

@@ -87,6 +87,11 @@ public:
     // Draws the field's DisplayText into the rectangle with the canvas's current font and
     // brush, numbers at the right. No field: the rectangle is filled blank.
     void DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+    // Draws the cell whose OnDrawDataCell is running once more with the canvas's current
+    // font and brush, with the text the paint formatted for it (a handler that only changes
+    // a cell's colours need not format its value again). Any other cell, and any cell
+    // outside a paint, is drawn as DefaultDrawDataCell draws it.
+    void RedrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
 
     // The record number (from 1) shown in the first data row. Values below 1 are taken as 1.
     int TopRow() const noexcept { return topRow_; }
@@ -156,6 +161,16 @@ private:
     int selectedIndex_ = 0;
     bool painting_ = false;
     TGridLayout painted_;
+    // The data cell the paint drew last, with its text and where the text went; Valid while
+    // its OnDrawDataCell runs.
+    struct TDrawnCell {
+        const TField* Field = nullptr;
+        TRect Rect{};
+        std::string Text;
+        int X = 0;
+        bool Valid = false;
+    };
+    TDrawnCell drawn_;
 };
 
 }  // namespace vcl
