@@ -418,18 +418,25 @@ bool TMainSpaltwerkEdtior::PassesGuards(const vcl::TTextControl& control, bool e
 }
 
 // Every change handler is its row's: the row table says what it does.
-void TMainSpaltwerkEdtior::Edit2Change(vcl::TObject*) { RowChanged(0); }
-void TMainSpaltwerkEdtior::Edit4Change(vcl::TObject*) { RowChanged(1); }
-void TMainSpaltwerkEdtior::Edit6Change(vcl::TObject*) { RowChanged(2); }
-void TMainSpaltwerkEdtior::Edit8Change(vcl::TObject*) { RowChanged(3); }
-void TMainSpaltwerkEdtior::ComboBox2Change(vcl::TObject*) { RowChanged(4); }
-void TMainSpaltwerkEdtior::ComboBox3Change(vcl::TObject*) { RowChanged(5); }
-void TMainSpaltwerkEdtior::Edit14Change(vcl::TObject*) { RowChanged(6); }
-void TMainSpaltwerkEdtior::Edit12Change(vcl::TObject*) { RowChanged(7); }
-void TMainSpaltwerkEdtior::ComboBox5Change(vcl::TObject*) { RowChanged(8); }
-void TMainSpaltwerkEdtior::Edit17Change(vcl::TObject*) { RowChanged(9); }
-void TMainSpaltwerkEdtior::ComboBox2DblClick(vcl::TObject*) { RowToggled(4); }
-void TMainSpaltwerkEdtior::ComboBox3DblClick(vcl::TObject*) { RowToggled(5); }
+namespace {
+// The rows' places in the row table.
+enum TRowNumber : std::size_t {
+    rnIndex, rnCaption, rnEditMask, rnDisplayMask, rnVisible, rnReadonly, rnLength, rnColor, rnFunction, rnValue
+};
+}  // namespace
+
+void TMainSpaltwerkEdtior::Edit2Change(vcl::TObject*) { RowChanged(rnIndex); }
+void TMainSpaltwerkEdtior::Edit4Change(vcl::TObject*) { RowChanged(rnCaption); }
+void TMainSpaltwerkEdtior::Edit6Change(vcl::TObject*) { RowChanged(rnEditMask); }
+void TMainSpaltwerkEdtior::Edit8Change(vcl::TObject*) { RowChanged(rnDisplayMask); }
+void TMainSpaltwerkEdtior::ComboBox2Change(vcl::TObject*) { RowChanged(rnVisible); }
+void TMainSpaltwerkEdtior::ComboBox3Change(vcl::TObject*) { RowChanged(rnReadonly); }
+void TMainSpaltwerkEdtior::Edit14Change(vcl::TObject*) { RowChanged(rnLength); }
+void TMainSpaltwerkEdtior::Edit12Change(vcl::TObject*) { RowChanged(rnColor); }
+void TMainSpaltwerkEdtior::ComboBox5Change(vcl::TObject*) { RowChanged(rnFunction); }
+void TMainSpaltwerkEdtior::Edit17Change(vcl::TObject*) { RowChanged(rnValue); }
+void TMainSpaltwerkEdtior::ComboBox2DblClick(vcl::TObject*) { RowToggled(rnVisible); }
+void TMainSpaltwerkEdtior::ComboBox3DblClick(vcl::TObject*) { RowToggled(rnReadonly); }
 
 void TMainSpaltwerkEdtior::RowChanged(std::size_t index) {
     const TPropertyRow& row = PropertyRows()[index];

@@ -40,6 +40,22 @@ protected:
         if (main != nullptr) main->Status = fsOFF;
     }
 
+    // The query over a table of days with these values (SQL literals), and an entry for
+    // its one field in place of the usual one.
+    void UseDays(const std::vector<std::string>& values) {
+        db->ExecSQL("CREATE TABLE Tage(Day DATE)");
+        for (const std::string& value : values) db->ExecSQL("INSERT INTO Tage VALUES (" + value + ")");
+        query->SetSQL("SELECT * FROM Tage");
+        main->DeleteFelder(entry);
+        entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    }
+    // Yesterday, today and tomorrow as stored dates.
+    static std::vector<std::string> AroundToday() {
+        std::vector<std::string> days;
+        for (int offset : {-1, 0, 1}) days.push_back("'" + vcl::FormatDateTime("yyyy-mm-dd", vcl::Date() + offset) + "'");
+        return days;
+    }
+
     TFeld& Rule(int position) { return *std::next(entry->Fields.begin(), position); }
     void SetRule(int position, TFFUNKTION condition, std::string_view value, vcl::TColor color = kRule) {
         TFeld& rule = Rule(position);
@@ -141,12 +157,8 @@ TEST_F(ColorTest, MoreComparisons) {
 TEST_F(ColorTest, DatesStoredInAnyFormCompareAsTheirMoments) {
     // ISO days (a leap day among them), a day that does not exist, blanks around a day,
     // a day with a time, and a number of days (43891 is 2020-03-01).
-    db->ExecSQL("CREATE TABLE Tage(Day DATE);"
-                "INSERT INTO Tage VALUES ('2020-02-29'), ('2021-02-29'), (' 2020-03-01 '), "
-                "('2020-02-29 06:00'), (43891), ('0001-01-01'), ('9999-12-31')");
-    query->SetSQL("SELECT * FROM Tage");
-    main->DeleteFelder(entry);
-    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    UseDays({"'2020-02-29'", "'2021-02-29'", "' 2020-03-01 '", "'2020-02-29 06:00'", "43891", "'0001-01-01'",
+             "'9999-12-31'"});
     query->Open();
     const struct {
         TFFUNKTION condition;
@@ -166,13 +178,7 @@ TEST_F(ColorTest, DatesStoredInAnyFormCompareAsTheirMoments) {
 }
 
 TEST_F(ColorTest, ADateWithoutValueIsLowerForTodayAndEarlier) {
-    db->ExecSQL("CREATE TABLE Tage(Day DATE)");
-    const vcl::TDateTime today = vcl::Date();
-    for (int offset : {-1, 0, 1})
-        db->ExecSQL("INSERT INTO Tage VALUES ('" + vcl::FormatDateTime("yyyy-mm-dd", today + offset) + "')");
-    query->SetSQL("SELECT * FROM Tage");
-    main->DeleteFelder(entry);
-    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    UseDays(AroundToday());
     SetRule(0, cfLower, "");
     query->Open();
     EXPECT_EQ(Coloured("Day"), "xx.");  // yesterday, today (midnight is before now), not tomorrow
@@ -468,13 +474,7 @@ TEST_F(ColorTest, ADrawCellHandlerThatClosesOrFreesTheDataSetLeavesNoFieldToColo
 }
 
 TEST_F(ColorTest, ADatePaintedWithoutComparisonValueComparesWithTheMomentOfThePaint) {
-    db->ExecSQL("CREATE TABLE Tage(Day DATE)");
-    const vcl::TDateTime today = vcl::Date();
-    for (int offset : {-1, 0, 1})
-        db->ExecSQL("INSERT INTO Tage VALUES ('" + vcl::FormatDateTime("yyyy-mm-dd", today + offset) + "')");
-    query->SetSQL("SELECT * FROM Tage");
-    main->DeleteFelder(entry);
-    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    UseDays(AroundToday());
     SetRule(0, cfLower, "");
     query->Open();
     for (int paint = 0; paint < 2; ++paint) {
