@@ -31,6 +31,7 @@ void TColorSpaltwerk::SETDBG(vcl::TDBGrid* Value) {
         OldDrawDataCell = nullptr;
     }
     grid_ = Value;
+    paintMoment_.Forget();  // another grid counts its paints anew
     if (grid_ != nullptr) FreeNotification(grid_);
     if (grid_ != nullptr && hook) {
         OldDrawDataCell = grid_->OnDrawDataCell;
@@ -59,15 +60,6 @@ bool StillAField(const vcl::TDataSet& dataset, const vcl::TField* field) {
 
 }  // namespace
 
-bool TColorSpaltwerk::StartsPaint(const vcl::TRect& Rect) noexcept {
-    // A grid draws its cells in reading order; a cell at or before the last one drawn
-    // begins the next paint.
-    const bool starts = Rect.Top < lastTop_ || (Rect.Top == lastTop_ && Rect.Left <= lastLeft_);
-    lastTop_ = Rect.Top;
-    lastLeft_ = Rect.Left;
-    return starts;
-}
-
 void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect& Rect, vcl::TField* Field,
                                          vcl::TGridDrawState State) {
     const bool keptRuns = static_cast<bool>(OldDrawDataCell);
@@ -77,8 +69,13 @@ void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect&
     vcl::TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;
     if (dataset == nullptr || dataset != binding_->DataSet()) return;
     if (keptRuns && Field != nullptr && !StillAField(*dataset, Field)) return;
-    if (StartsPaint(Rect)) paintMoment_.Forget();
-    const vcl::TColor colour = binding_->COLOR(Field, grid_, paintMoment_);
+    // The cells of one paint compare with one moment; a cell drawn outside a paint with its own.
+    TMoment ownMoment;
+    if (grid_->Painting() && grid_->PaintCount() != momentPaint_) {
+        momentPaint_ = grid_->PaintCount();
+        paintMoment_.Forget();
+    }
+    const vcl::TColor colour = binding_->COLOR(Field, grid_, grid_->Painting() ? paintMoment_ : ownMoment);
     if (colour < 0) return;  // no colour, or a system colour: the cell stays as drawn
     if (State.Contains(vcl::gdSelected))
         grid_->Canvas().Font.Color = colour;

@@ -45,17 +45,15 @@ protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
-    // Whether the cell begins a new paint of the grid.
-    bool StartsPaint(const vcl::TRect& Rect) noexcept;
-
     vcl::TDBGrid* grid_ = nullptr;
     spaltwerk::TSpaltwerk* binding_ = nullptr;
     // Goes false when the component is destroyed, so a handler whose kept handler
     // destroyed it stops before touching it again.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // The moment the date rules of the present paint compare with, read once per paint.
+    // The moment the date rules of the grid's present paint compare with, read once per
+    // paint, and that paint's number.
     TMoment paintMoment_;
-    int lastTop_ = 0, lastLeft_ = 0;  // the cell drawn last
+    unsigned long momentPaint_ = 0;
 };
 
 }  // namespace spaltwerk

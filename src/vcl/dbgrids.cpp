@@ -203,6 +203,7 @@ void TDBGrid::PaintTo(TCanvas& canvas, const TRect& area) {
     painted_ = LayOut(fields, canvas);
     target_ = &canvas;
     painting_ = true;
+    ++paintCount_;
     try {
         PaintTitles(fields, area);
     } catch (...) {

@@ -92,6 +92,10 @@ public:
     // a cell's colours need not format its value again). Any other cell, and any cell
     // outside a paint, is drawn as DefaultDrawDataCell draws it.
     void RedrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+    // Whether a paint is drawing, and how many paints have begun drawing cells: a handler
+    // tells the cells of one paint from those of the next by them.
+    bool Painting() const noexcept { return painting_; }
+    unsigned long PaintCount() const noexcept { return paintCount_; }
 
     // The record number (from 1) shown in the first data row. Values below 1 are taken as 1.
     int TopRow() const noexcept { return topRow_; }
@@ -160,6 +164,7 @@ private:
     int visibleRowCount_ = 10;
     int selectedIndex_ = 0;
     bool painting_ = false;
+    unsigned long paintCount_ = 0;
     TGridLayout painted_;
     // The data cell the paint drew last, with its text and where the text went; Valid while
     // its OnDrawDataCell runs.
