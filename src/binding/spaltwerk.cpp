@@ -55,14 +55,14 @@ enum TRelation : unsigned { rlEqual = 1, rlLower = 2, rlHigher = 4 };
 // The relations under which each condition holds, by condition; a condition byte beyond
 // cfNot never holds.
 constexpr unsigned kHoldsWhen[] = {
-    0,                   // cfFalse
+    0,                             // cfFalse
     rlEqual | rlLower | rlHigher,  // cfTrue
-    rlLower,             // cfLower
-    rlLower | rlEqual,   // cfLowerEqual
-    rlEqual,             // cfEqual
-    rlHigher,            // cfHigher
-    rlHigher | rlEqual,  // cfHigherEqual
-    rlLower | rlHigher,  // cfNot
+    rlLower,                       // cfLower
+    rlLower | rlEqual,             // cfLowerEqual
+    rlEqual,                       // cfEqual
+    rlHigher,                      // cfHigher
+    rlHigher | rlEqual,            // cfHigherEqual
+    rlLower | rlHigher,            // cfNot
 };
 
 bool HoldsUnder(TFFUNKTION condition, unsigned relation) noexcept {
