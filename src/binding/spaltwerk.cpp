@@ -309,12 +309,9 @@ TFelder* TSpaltwerk::CurrentFelder() {
 
 // ---- Colouring ---------------------------------------------------------------------------
 
-vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
-    TMoment now;  // a cell on its own: the clock is read when a rule needs it
-    return COLOR(Field, Grid, now);
-}
-
-vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
+// Both forms of COLOR in one body, copied into each: a call less per painted cell.
+[[gnu::always_inline]] inline vcl::TColor TSpaltwerk::ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid,
+                                                                   TMoment& now) {
     if (Grid == nullptr) return kNoColour;
     const vcl::TColor result = Grid->FixedColor();
     if (Field == nullptr || main_ == nullptr) return result;
@@ -332,6 +329,15 @@ vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& n
     } catch (const vcl::EOverflow&) {
         return result;
     }
+}
+
+vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
+    TMoment now;  // a cell on its own: the clock is read when a rule needs it
+    return ColourOfCell(Field, Grid, now);
+}
+
+vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
+    return ColourOfCell(Field, Grid, now);
 }
 
 void TSpaltwerk::RebuildColorTable() {

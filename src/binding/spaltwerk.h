@@ -139,6 +139,7 @@ private:
     enum class TKind { None, Query, Table };
     TKind Kind() const noexcept;
 
+    vcl::TColor ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now);
     void RebuildColorTable();
     void Apply();
     void Learn();
