@@ -96,8 +96,8 @@ bool ReadIsoDay(vcl::TDateTime moment, TRuleValue& read) {
 unsigned IsoDayRelation(const vcl::TField& field, const TRuleValue& read) noexcept {
     const auto* text = std::get_if<std::string>(&field.Value());
     if (text == nullptr || !vcl::IsIsoDate(*text)) return 0;
-    const int order = std::char_traits<char>::compare(text->data(), read.Day.data(), kIsoDayLength);
-    if (order != 0) return order < 0 ? rlLower : rlHigher;
+    for (std::size_t i = 0; i < kIsoDayLength; ++i)  // digits and '-': plain char order is date order
+        if ((*text)[i] != read.Day[i]) return (*text)[i] < read.Day[i] ? rlLower : rlHigher;
     return read.TimeOfDay > 0 ? rlLower : rlEqual;  // the stored day begins at midnight
 }
 

@@ -385,16 +385,19 @@ std::string MomentText(TDateTime value, TPart shown) {
 }  // namespace
 
 bool IsIsoDate(std::string_view s) noexcept {
+    // Checked digit by digit without a loop: a date rule asks this for every painted cell.
     if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
-    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!IsDigitAt(s, i)) return false;
-    const int year = TwoDigitsAt(s, 0) * 100 + TwoDigitsAt(s, 2);
-    const int month = TwoDigitsAt(s, 5);
-    const int day = TwoDigitsAt(s, 8);
+    auto digit = [&s](std::size_t i) { return static_cast<unsigned>(s[i] - '0'); };
+    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+    const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+    if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9) return false;
+    const int year = static_cast<int>(((y0 * 10 + y1) * 10 + y2) * 10 + y3);
+    const int month = static_cast<int>(m0 * 10 + m1);
+    const int day = static_cast<int>(d0 * 10 + d1);
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month != 2 || day != 29 || leap;
+    if (month != 2 || day != 29) return true;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;  // a leap day
 }
 
 // ---- TField -----------------------------------------------------------------------------------
