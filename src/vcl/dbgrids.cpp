@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "vcl/sysutils.h"
-#include "vcl/terminal.h"
 
 namespace vcl {
 
@@ -296,17 +295,6 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     }
     finish();
     goHome();
-}
-
-void TDBGrid::RenderText(TTextCanvas& canvas, const TCellRect& cells) const {
-    const std::vector<std::string> lines = RenderLines(PaintedScreen(*this), TRenderMode::rmPlain);
-    if (lines.empty()) {
-        TWinControl::RenderText(canvas, cells);
-        return;
-    }
-    canvas.FillBlank(cells);
-    for (int i = 0; i < cells.Rows && i < static_cast<int>(lines.size()); ++i)
-        canvas.PutText(cells.Col, cells.Row + i, Utf8ToWin1252(lines[static_cast<std::size_t>(i)]), cells.Cols);
 }
 
 }  // namespace vcl

@@ -126,9 +126,6 @@ public:
     void PaintTo(TCanvas& canvas);
     void PaintTo(TCanvas& canvas, const TRect& area);
 
-    // Drawn as the last paint's plain text when the form is rendered.
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
-
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
