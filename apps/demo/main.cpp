@@ -18,7 +18,8 @@
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
 #include "vcl/sysutils.h"
-#include "vcl/terminal.h"
+#include "vcl/text/formtext.h"
+#include "vcl/text/terminal.h"
 
 namespace fs = std::filesystem;
 

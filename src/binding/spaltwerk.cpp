@@ -291,7 +291,11 @@ void TSpaltwerk::MakeActive() {
     }
 }
 
-void TSpaltwerk::SetColorOff() { ColorOn = false; }
+void TSpaltwerk::SetColorOff() {
+    ColorOn = false;
+    // The cells look different now: the grids showing the dataset repaint.
+    if (dataSet_ != nullptr) dataSet_->DataEvent(vcl::deLayoutChange);
+}
 
 TFelder* TSpaltwerk::CurrentFelder() {
     if (currentFelder_ == nullptr || main_ == nullptr) return nullptr;

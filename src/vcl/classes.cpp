@@ -53,6 +53,7 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 void TComponent::BeforeDestruction() {
     if (destroying_) return;
     destroying_ = true;
+    Ending();
     // Tell everyone linked with this component, first unlinking them so that nobody
     // calls back into a half-destroyed object.
     while (!free_notifies_.empty()) {
@@ -155,9 +156,9 @@ void TStrings::Clear() {
 }
 
 void TStrings::Assign(const std::vector<std::string>& items) {
-    if (&items == &items_) return;
-    Clear();
-    for (const auto& s : items) Add(s);
+    if (items == items_) return;
+    items_ = items;
+    Notify(TChange::Assigned, -1);
 }
 
 int TStrings::IndexOf(std::string_view s) const {

@@ -87,6 +87,10 @@ protected:
     // Deletes the owned components, last created first.
     void DestroyComponents();
 
+    // The first step of the destroy path, while the component is still whole: before its
+    // listeners hear of its end. A control drops its window-system handle here.
+    virtual void Ending() {}
+
 private:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
@@ -122,7 +126,8 @@ private:
 // hook it passes in, so that its selection follows the items.
 class TStrings {
 public:
-    enum class TChange { Cleared, Inserted, Deleted, Replaced };
+    // Assigned: every item replaced at once (as Cleared followed by Count() insertions).
+    enum class TChange { Cleared, Inserted, Deleted, Replaced, Assigned };
     using TChangeHook = std::function<void(TChange change, int index)>;
 
     explicit TStrings(TChangeHook hook = {}) : hook_(std::move(hook)) {}
@@ -139,7 +144,7 @@ public:
     void Insert(int index, std::string s);  // index may equal Count()
     void Delete(int index);
     void Clear();
-    // Replaces every item with the texts given.
+    // Replaces every item with the texts given: one change, none when they are equal.
     void Assign(const std::vector<std::string>& items);
     void Assign(const TStrings& other) { Assign(other.items_); }
     // The first item equal to s, letters a-z compared without case (as the class

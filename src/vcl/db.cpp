@@ -53,6 +53,7 @@ void TDataSet::Open() {
     current_ = fetched_ > 0 ? 0 : -1;
     bof_ = true;
     eof_ = fetched_ == 0;
+    DataEvent(deDataSetChange);
     RaiseEvent(AfterOpen);
 }
 
@@ -67,6 +68,7 @@ void TDataSet::Close() {
         throw;
     }
     CloseQuietly();
+    DataEvent(deDataSetChange);
     RaiseEvent(AfterClose);
 }
 
@@ -208,18 +210,22 @@ const TFieldValue& TDataSet::CurrentValue(int column) const noexcept {
 
 void TDataSet::First() {
     CheckActive();
+    const int before = current_;
     current_ = HasRow(0) ? 0 : -1;
     bof_ = true;
     eof_ = current_ < 0;
+    Scrolled(before);
 }
 
 void TDataSet::Last() {
     CheckActive();
     while (FetchRow()) {
     }
+    const int before = current_;
     current_ = fetched_ - 1;
     eof_ = true;
     bof_ = current_ < 0;
+    Scrolled(before);
 }
 
 void TDataSet::Next() { MoveBy(1); }
@@ -230,6 +236,7 @@ int TDataSet::MoveBy(int distance) {
     CheckActive();
     if (distance == 0) return 0;
     eof_ = bof_ = false;
+    const int before = current_;
     int moved = 0;
     if (distance > 0) {
         while (moved < distance && HasRow(current_ + 1)) {
@@ -245,6 +252,7 @@ int TDataSet::MoveBy(int distance) {
         bof_ = back < wanted;
     }
     if (current_ < 0) eof_ = bof_ = true;
+    Scrolled(before);
     return moved;
 }
 
@@ -261,9 +269,79 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
         SetRecNo(bookmark.Record + 1);
         return;
     }
+    const int before = current_;
     current_ = bookmark.Record;
     eof_ = none || bookmark.Eof;
     bof_ = none || bookmark.Bof;
+    Scrolled(before);
+}
+
+// ---- Data events ----------------------------------------------------------------------------
+
+void TDataSet::Scrolled(int before) {
+    if (current_ != before) DataEvent(deDataSetScroll);
+}
+
+void TDataSet::DataEvent(TDataEvent event) {
+    if (disabled_ > 0) {
+        heldBack_ = heldBack_ || event != deDataSetScroll;
+        return;
+    }
+    // A copy: a control hearing of it may unlink a source.
+    const std::vector<TDataSource*> sources = dataSources_;
+    for (TDataSource* source : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end()) source->DataEvent(event);
+}
+
+void TDataSet::EnableControls() {
+    if (disabled_ == 0 || --disabled_ > 0 || !heldBack_) return;
+    heldBack_ = false;
+    DataEvent(deLayoutChange);
+}
+
+void TDataSet::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation == TOperation::opRemove) std::erase(dataSources_, dynamic_cast<TDataSource*>(component));
+}
+
+// ---- TDataSource ----------------------------------------------------------------------------
+
+TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
+
+TDataSource::~TDataSource() { BeforeDestruction(); }
+
+void TDataSource::SetDataSet(TDataSet* dataSet) {
+    if (dataSet == dataSet_) return;
+    if (dataSet_ != nullptr) {
+        std::erase(dataSet_->dataSources_, this);
+        RemoveFreeNotification(dataSet_);
+    }
+    dataSet_ = dataSet;
+    if (dataSet_ != nullptr) {
+        FreeNotification(dataSet_);
+        dataSet_->dataSources_.push_back(this);
+    }
+    DataEvent(deDataSetChange);
+}
+
+void TDataSource::AddLink(TDataAware* control) {
+    if (control != nullptr && std::find(links_.begin(), links_.end(), control) == links_.end())
+        links_.push_back(control);
+}
+
+void TDataSource::RemoveLink(TDataAware* control) { std::erase(links_, control); }
+
+void TDataSource::DataEvent(TDataEvent event) {
+    const std::vector<TDataAware*> links = links_;
+    for (TDataAware* control : links)
+        if (std::find(links_.begin(), links_.end(), control) != links_.end()) control->DataChanged(event);
+}
+
+void TDataSource::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+    if (operation != TOperation::opRemove) return;
+    if (component == dataSet_) dataSet_ = nullptr;
+    RemoveLink(dynamic_cast<TDataAware*>(component));
 }
 
 int TDataSet::RecordCount() {

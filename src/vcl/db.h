@@ -64,6 +64,15 @@ struct TFieldTypeMapping {
 std::vector<TFieldTypeMapping> FieldTypeMappings();
 
 class TDataSet;
+class TDataSource;
+
+// What a dataset tells the controls showing it, through its data sources.
+enum TDataEvent : std::uint8_t {
+    deDataSetChange,  // opened or closed: everything may differ
+    deDataSetScroll,  // the cursor moved to another record
+    deLayoutChange,   // a field's place, caption, visibility, width or format changed, or
+                      // how the cells look (colour rules)
+};
 
 // Whether the text is a valid date written "YYYY-MM-DD", as date columns store dates. Such
 // text sorts as its dates do.
@@ -136,6 +145,8 @@ public:
 
 protected:
     virtual int DefaultWidth() const noexcept = 0;
+    // Tells the controls showing the dataset that the field shows differently now.
+    void LayoutChanged();
     // Takes the column's description when the dataset makes the field.
     virtual void Define(const TFieldDef& def) { size_ = def.Size; }
     [[noreturn]] void ConvertError(std::string_view text, std::string_view what) const;
@@ -427,7 +438,20 @@ public:
     int RecordCount();
     bool IsEmpty();
 
+    // Hands a data event to the linked data sources, which pass it to their controls.
+    // Field setters, Open, Close and cursor moves raise their own; code that changes how
+    // the data looks without touching it (colour rules) raises deLayoutChange.
+    void DataEvent(TDataEvent event);
+    // Holds data events back (counted) while code moves the cursor for its own reading
+    // and puts it back, as a grid does while painting. When the last hold ends, one
+    // deLayoutChange stands for the held-back events other than scrolls.
+    void DisableControls() noexcept { ++disabled_; }
+    void EnableControls();
+    bool ControlsDisabled() const noexcept { return disabled_ > 0; }
+
 protected:
+    // Forgets a linked data source that goes away.
+    void Notification(TComponent* component, TOperation operation) override;
     // Makes the source of the rows; called by Open after BeforeOpen.
     virtual std::unique_ptr<TDataCursor> OpenCursor() = 0;
     // Closes without raising events; what destruction and a lost connection do.
@@ -439,7 +463,10 @@ protected:
 
 private:
     friend class TField;
+    friend class TDataSource;
 
+    // Raises deDataSetScroll when the cursor is no longer on record `before`.
+    void Scrolled(int before);
     void CheckActive() const;
     void RaiseEvent(const TDataSetNotifyEvent& event);
     void CreateFields(const std::vector<TFieldDef>& defs);
@@ -460,6 +487,42 @@ private:
     bool opening_ = false;
     bool closing_ = false;
     TDataSetState state_ = dsInactive;
+    std::vector<TDataSource*> dataSources_;  // linked by TDataSource::SetDataSet
+    int disabled_ = 0;
+    bool heldBack_ = false;  // a data event other than a scroll came while disabled
+};
+
+// A control that shows a data source's dataset: it hears the dataset's data events.
+class TDataAware {
+public:
+    virtual void DataChanged(TDataEvent event) = 0;
+
+protected:
+    ~TDataAware() = default;
+};
+
+// Links a dataset to the controls that show it and hands them its data events. It forgets
+// the dataset when that is freed, and a control when that is freed.
+class TDataSource : public TComponent {
+public:
+    explicit TDataSource(TComponent* owner);
+    ~TDataSource() override;
+
+    TDataSet* DataSet() const noexcept { return dataSet_; }
+    void SetDataSet(TDataSet* dataSet);
+
+    // A control (a component) showing this source's data; linked once however often added.
+    void AddLink(TDataAware* control);
+    void RemoveLink(TDataAware* control);
+    // Passes a data event of the dataset to every linked control.
+    void DataEvent(TDataEvent event);
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TDataSet* dataSet_ = nullptr;
+    std::vector<TDataAware*> links_;
 };
 
 // A dataset whose columns and rows are defined in code.

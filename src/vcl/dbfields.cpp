@@ -407,11 +407,20 @@ TField::TField() : TComponent(nullptr) {}
 TField::~TField() { BeforeDestruction(); }
 
 void TField::SetIndex(int index) {
-    if (dataSet_ != nullptr) dataSet_->MoveField(this, index);
+    if (dataSet_ == nullptr) return;
+    const int before = index_;
+    dataSet_->MoveField(this, index);
+    if (index_ != before) LayoutChanged();
+}
+
+void TField::LayoutChanged() {
+    if (dataSet_ != nullptr) dataSet_->DataEvent(deLayoutChange);
 }
 
 void TField::SetDisplayLabel(std::string label) {
-    if (label != displayLabel_) displayLabel_ = std::move(label);
+    if (label == displayLabel_) return;
+    displayLabel_ = std::move(label);
+    LayoutChanged();
 }
 
 void TField::SetEditMask(std::string mask) {
@@ -419,7 +428,9 @@ void TField::SetEditMask(std::string mask) {
 }
 
 void TField::SetVisible(bool visible) {
-    if (visible != visible_) visible_ = visible;
+    if (visible == visible_) return;
+    visible_ = visible;
+    LayoutChanged();
 }
 
 void TField::SetReadOnly(bool readOnly) {
@@ -428,7 +439,9 @@ void TField::SetReadOnly(bool readOnly) {
 
 void TField::SetDisplayWidth(int width) {
     width = width > 0 ? width : 0;
-    if (width != displayWidth_) displayWidth_ = width;
+    if (width == displayWidth_) return;
+    displayWidth_ = width;
+    LayoutChanged();
 }
 
 const TFieldValue& TField::Value() const noexcept {
@@ -528,7 +541,9 @@ void TStringField::Define(const TFieldDef& def) {
 }
 
 void TNumericField::SetDisplayFormat(std::string format) {
-    if (format != displayFormat_) displayFormat_ = std::move(format);
+    if (format == displayFormat_) return;
+    displayFormat_ = std::move(format);
+    LayoutChanged();
 }
 
 std::string TNumericField::DisplayText() const {
@@ -568,7 +583,9 @@ std::string TBooleanField::DisplayText() const {
 }
 
 void TDateTimeField::SetDisplayFormat(std::string format) {
-    if (format != displayFormat_) displayFormat_ = std::move(format);
+    if (format == displayFormat_) return;
+    displayFormat_ = std::move(format);
+    LayoutChanged();
 }
 
 std::string TDateTimeField::AsString() const {

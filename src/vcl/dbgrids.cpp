@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "vcl/sysutils.h"
-#include "vcl/terminal.h"
 
 namespace vcl {
 
@@ -20,24 +19,6 @@ constexpr long long kMaxExtent = INT_MAX / 2;
 
 }  // namespace
 
-// ---- TDataSource ------------------------------------------------------------------------
-
-TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
-
-TDataSource::~TDataSource() { BeforeDestruction(); }
-
-void TDataSource::SetDataSet(TDataSet* dataSet) {
-    if (dataSet == dataSet_) return;
-    if (dataSet_ != nullptr) RemoveFreeNotification(dataSet_);
-    dataSet_ = dataSet;
-    if (dataSet_ != nullptr) FreeNotification(dataSet_);
-}
-
-void TDataSource::Notification(TComponent* component, TOperation operation) {
-    TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == dataSet_) dataSet_ = nullptr;
-}
-
 // ---- TDBGrid: links and selection -----------------------------------------------------------
 
 TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner) {}
@@ -49,9 +30,25 @@ TDBGrid::~TDBGrid() {
 
 void TDBGrid::SetDataSource(TDataSource* dataSource) {
     if (dataSource == dataSource_) return;
-    if (dataSource_ != nullptr) RemoveFreeNotification(dataSource_);
+    if (dataSource_ != nullptr) {
+        dataSource_->RemoveLink(this);
+        RemoveFreeNotification(dataSource_);
+    }
     dataSource_ = dataSource;
-    if (dataSource_ != nullptr) FreeNotification(dataSource_);
+    if (dataSource_ != nullptr) {
+        FreeNotification(dataSource_);
+        dataSource_->AddLink(this);
+    }
+    Invalidate();
+}
+
+void TDBGrid::DataChanged(TDataEvent) {
+    if (!painting_) Invalidate();  // a paint moves the cursor itself and puts it back
+}
+
+void TDBGrid::Invalidate() {
+    dirty_ = true;
+    Changed(TWidgetChange::Repaint);
 }
 
 TDataSet* TDBGrid::DataSet() const noexcept { return dataSource_ != nullptr ? dataSource_->DataSet() : nullptr; }
@@ -61,9 +58,19 @@ void TDBGrid::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == dataSource_) dataSource_ = nullptr;
 }
 
-void TDBGrid::SetTopRow(int recNo) { topRow_ = std::max(recNo, 1); }
+void TDBGrid::SetTopRow(int recNo) {
+    const int value = std::max(recNo, 1);
+    if (value == topRow_) return;
+    topRow_ = value;
+    Invalidate();
+}
 
-void TDBGrid::SetVisibleRowCount(int rows) { visibleRowCount_ = std::max(rows, 0); }
+void TDBGrid::SetVisibleRowCount(int rows) {
+    const int value = std::max(rows, 0);
+    if (value == visibleRowCount_) return;
+    visibleRowCount_ = value;
+    Invalidate();
+}
 
 int TDBGrid::SelectedRow() const noexcept {
     const TDataSet* ds = DataSet();
@@ -76,7 +83,12 @@ void TDBGrid::SetSelectedRow(int recNo) {
     ds->SetRecNo(recNo);
 }
 
-void TDBGrid::SetSelectedIndex(int index) { selectedIndex_ = std::max(index, 0); }
+void TDBGrid::SetSelectedIndex(int index) {
+    const int value = std::max(index, 0);
+    if (value == selectedIndex_) return;
+    selectedIndex_ = value;
+    Invalidate();
+}
 
 std::vector<TField*> TDBGrid::VisibleFields() const {
     std::vector<TField*> fields;
@@ -99,7 +111,7 @@ void TDBGrid::SetSelectedField(TField* field) {
     if (field == nullptr || it == fields.end())
         throw EInvalidOperation("Field '" + (field != nullptr ? field->FieldName() : std::string()) +
                                 "' is not shown in the grid");
-    selectedIndex_ = static_cast<int>(it - fields.begin());
+    SetSelectedIndex(static_cast<int>(it - fields.begin()));
 }
 
 // ---- TDBGrid: drawing -------------------------------------------------------------------------
@@ -194,6 +206,7 @@ void TDBGrid::PaintTo(TCanvas& canvas) { PaintTo(canvas, Rect(INT_MIN, INT_MIN, 
 
 void TDBGrid::PaintTo(TCanvas& canvas, const TRect& area) {
     if (painting_) return;
+    dirty_ = false;
     canvas.Font = font_;
     painted_ = TGridLayout{};
     TDataSet* const ds = DataSet();
@@ -235,9 +248,12 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     // fields, so watching the painted ones tells that too.
     TFreeWatch self{this};
     TFreeWatch link{source};
+    TFreeWatch dataSet{ds};
     TFreeWatch opening{ds};
     for (std::size_t c = 0; c < columnCount; ++c) opening.Watch(fields[c]);
     auto sameOpening = [&] { return !opening.Gone() && ds->Active(); };
+    // Moving the cursor row by row is the paint's own business: no control hears of it.
+    ds->DisableControls();
 
     // A paint draws with the settings it began with, whatever handlers change meanwhile.
     const int topRow = topRow_, rowCount = visibleRowCount_;
@@ -247,6 +263,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     const int selectedCol = std::min(selectedIndex_, static_cast<int>(columnCount) - 1);
     auto goHome = [&] {
         if (sameOpening()) ds->GotoBookmark(home);
+        if (!dataSet.Gone()) ds->EnableControls();
     };
     // Ends the paint: the grid draws on its own canvas again.
     auto finish = [&] {
@@ -295,17 +312,6 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     }
     finish();
     goHome();
-}
-
-void TDBGrid::RenderText(TTextCanvas& canvas, const TCellRect& cells) const {
-    const std::vector<std::string> lines = RenderLines(PaintedScreen(*this), TRenderMode::rmPlain);
-    if (lines.empty()) {
-        TWinControl::RenderText(canvas, cells);
-        return;
-    }
-    canvas.FillBlank(cells);
-    for (int i = 0; i < cells.Rows && i < static_cast<int>(lines.size()); ++i)
-        canvas.PutText(cells.Col, cells.Row + i, Utf8ToWin1252(lines[static_cast<std::size_t>(i)]), cells.Cols);
 }
 
 }  // namespace vcl

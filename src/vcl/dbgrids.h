@@ -14,22 +14,6 @@
 
 namespace vcl {
 
-// Links a dataset to the controls that show it. It forgets the dataset when that is freed.
-class TDataSource : public TComponent {
-public:
-    explicit TDataSource(TComponent* owner);
-    ~TDataSource() override;
-
-    TDataSet* DataSet() const noexcept { return dataSet_; }
-    void SetDataSet(TDataSet* dataSet);
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override;
-
-private:
-    TDataSet* dataSet_ = nullptr;
-};
-
 enum TGridDrawStateItem : std::uint8_t { gdSelected, gdFocused, gdFixed };
 // How a cell is drawn: the selected cell has gdSelected, title cells gdFixed. gdFocused is
 // never set: a headless grid holds no keyboard focus.
@@ -55,7 +39,7 @@ using TDrawDataCellEvent =
 //
 // The selected row is the dataset's current record (as in any data-aware control, moving
 // one moves the other); SelectedIndex picks the column among the visible fields.
-class TDBGrid : public TWinControl {
+class TDBGrid : public TWinControl, public TDataAware {
 public:
     explicit TDBGrid(TComponent* owner);
     ~TDBGrid() override;
@@ -130,6 +114,14 @@ public:
     // What the last Paint left in a cell of PaintedLayout (row 0: titles), or null.
     const TCanvasCell* PaintedCell(int col, int row) const;
 
+    // Asks for a new paint: the handle repaints; headless, the grid is only marked Dirty.
+    // Data events of the linked data source (field changes, open, close, scroll) and the
+    // grid's own settings call it.
+    void Invalidate();
+    // Whether the picture is out of date: never painted, or invalidated since the last paint.
+    bool Dirty() const noexcept { return dirty_; }
+    void DataChanged(TDataEvent event) override;
+
     // Clears the recording canvas and paints the whole grid onto it.
     void Paint();
     // Draws the grid onto `canvas`: the titles on FixedColor, then for each row from
@@ -142,9 +134,6 @@ public:
     // grid to other data; a paint from inside a handler does nothing.
     void PaintTo(TCanvas& canvas);
     void PaintTo(TCanvas& canvas, const TRect& area);
-
-    // Drawn as the last paint's plain text when the form is rendered.
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
@@ -165,6 +154,7 @@ private:
     int selectedIndex_ = 0;
     bool painting_ = false;
     unsigned long paintCount_ = 0;
+    bool dirty_ = true;
     TGridLayout painted_;
     // The data cell the paint drew last, with its text and where the text went; Valid while
     // its OnDrawDataCell runs.

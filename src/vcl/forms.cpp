@@ -38,41 +38,31 @@ void TApplication::HandleCurrentException(TObject* Sender) {
 
 // ---- Controls -----------------------------------------------------------------------
 
-namespace {
-// Division rounding towards minus infinity, so that controls left of or above the
-// client area map to negative cells.
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int RoundDiv(int a, int b) { return FloorDiv(a + b / 2, b); }
-
-TCellRect Span(int col0, int col1, int row0, int row1) {
-    return TCellRect{col0, row0, std::max(1, col1 - col0), std::max(1, row1 - row0)};
-}
-}  // namespace
-
-TCellRect InnerCells(int left, int top, int width, int height) {
-    return Span(RoundDiv(left, kCellWidthPx), RoundDiv(left + width, kCellWidthPx),
-                RoundDiv(top, kCellHeightPx), RoundDiv(top + height, kCellHeightPx));
-}
-
-TCellRect OuterCells(int left, int top, int width, int height) {
-    return Span(FloorDiv(left, kCellWidthPx), FloorDiv(left + std::max(width, 1) - 1, kCellWidthPx) + 1,
-                FloorDiv(top, kCellHeightPx), FloorDiv(top + std::max(height, 1) - 1, kCellHeightPx) + 1);
-}
-
 TControl::TControl(TComponent* owner) : TComponent(owner) {
-    SetParent(dynamic_cast<TForm*>(owner));
-}
-
-TControl::~TControl() {
-    BeforeDestruction();
-    SetParent(nullptr);
+    // Not SetParent: a handle made now would see a control not yet built.
+    parent_ = dynamic_cast<TForm*>(owner);
+    if (parent_ != nullptr) parent_->controls_.push_back(this);
 }
 
 void TControl::SetParent(TForm* parent) {
     if (parent == parent_) return;
+    handle_.reset();
     if (parent_ != nullptr) std::erase(parent_->controls_, this);
     parent_ = parent;
-    if (parent_ != nullptr) parent_->controls_.push_back(this);
+    if (parent_ != nullptr) {
+        parent_->controls_.push_back(this);
+        CreateHandle();
+    }
+}
+
+void TControl::CreateHandle() {
+    if (handle_ == nullptr && WidgetSet != nullptr && parent_ != nullptr && parent_->handle_ != nullptr)
+        handle_ = WidgetSet->CreateControlHandle(*this, *parent_->handle_);
+}
+
+void TControl::Ending() {
+    handle_.reset();
+    TComponent::Ending();
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
@@ -103,13 +93,6 @@ void TControl::CheckUserCanReach() const {
     throw EInvalidOperation(name + " cannot take user input: " + reason);
 }
 
-TCellRect TControl::TextCells() const { return InnerCells(left_, top_, width_, height_); }
-
-void TControl::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    canvas.PutText(r.Col, r.Row + (r.Rows - 1) / 2, "<" + Name() + ">", r.Cols);
-}
-
 // ---- Forms --------------------------------------------------------------------------
 
 namespace {
@@ -131,11 +114,39 @@ TForm::~TForm() {
 }
 
 void TForm::Show() {
+    const bool wasVisible = visible_;
+    CreateHandles();
     visible_ = true;
     shownAt_ = ++showCounter;
+    Changed(wasVisible ? TWidgetChange::Front : TWidgetChange::Visible);
 }
 
-void TForm::Close() { visible_ = false; }
+void TForm::Close() {
+    if (!visible_) return;
+    visible_ = false;
+    Changed(TWidgetChange::Visible);
+}
+
+void TForm::CreateHandles() {
+    if (WidgetSet == nullptr) return;
+    if (handle_ == nullptr) handle_ = WidgetSet->CreateFormHandle(*this);
+    if (handle_ == nullptr) return;
+    // Graphic controls lie under the windowed ones; the windowed ones make the focus chain.
+    const std::vector<TControl*> controls = controls_;
+    for (TControl* c : controls)
+        if (!c->IsWindowed()) c->CreateHandle();
+    for (TWinControl* c : ControlsInTabOrder()) c->CreateHandle();
+}
+
+void TForm::DestroyHandles() {
+    for (TControl* c : controls_) c->handle_.reset();
+    handle_.reset();
+}
+
+void TForm::Ending() {
+    DestroyHandles();
+    TComponent::Ending();
+}
 
 TControl* TForm::Controls(int index) const {
     if (index < 0 || index >= ControlCount())
