@@ -95,6 +95,6 @@ int main(int argc, char** argv) {
     const double a = times["BM_BoundTableOpenFirstScreen"];
     const double b = times["BM_SQLiteFirstScreen"];
     if (a > 0 && b > 0)
-        std::printf("ratio (bound open + apply + 50 rows / SQLite 50 rows): %.2f (target <= 2)\n", a / b);
+        std::printf("ratio (bound open + apply + 50 rows / SQLite 50 rows): %.2f (target <= 1.2)\n", a / b);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -157,12 +158,14 @@ int main(int argc, char** argv) {
     auto times = bench::RunBenchmarks(argc, argv, kRows, [] { Bench(); });
     auto& t = times;
     const double read = t["BM_ReadNumericValue"];
+    const std::map<std::string, const char*> targets = {{"BM_ColorNumeric", " (target < 12 ns)"},
+                                                        {"BM_ColorDate", " (target < 25 ns)"}};
     for (const char* name : {"BM_ColorNumeric", "BM_ColorText", "BM_ColorDate"})
         if (t[name] > 0 && read > 0)
             std::printf("%s: %.1f ns per cell, %.2f x reading the value alone%s\n", name, t[name], t[name] / read,
-                        std::string(name) == "BM_ColorNumeric" ? " (target < 50 ns)" : "");
+                        targets.contains(name) ? targets.at(name) : "");
     const double with = t["BM_PaintWithColour"], without = t["BM_PaintWithoutColour"];
     if (with > 0 && without > 0)
-        std::printf("ratio (paint 50 x 20 with colouring / without): %.2f (target <= 1.5)\n", with / without);
+        std::printf("ratio (paint 50 x 20 with colouring / without): %.2f (target <= 1.1)\n", with / without);
     return 0;
 }

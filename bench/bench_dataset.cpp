@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const double a = times["BM_TableOpenLayoutFirstScreen"];
     const double b = times["BM_SQLitePrepareFirstScreen"];
     if (a > 0 && b > 0)
-        std::printf("ratio A/B (dataset open + layout + 50 rows / SQLite prepare + 50 rows): %.2f (target <= 2)\n",
+        std::printf("ratio A/B (dataset open + layout + 50 rows / SQLite prepare + 50 rows): %.2f (target <= 1.2)\n",
                     a / b);
     return 0;
 }

@@ -12,7 +12,7 @@
 #include "bench_tables.h"
 #include "vcl/db.h"
 #include "vcl/dbgrids.h"
-#include "vcl/terminal.h"
+#include "vcl/text/terminal.h"
 
 namespace {
 

@@ -23,7 +23,8 @@
 #include "vcl/graphics.h"
 #include "vcl/pgsql.h"
 #include "vcl/sysutils.h"
-#include "vcl/terminal.h"
+#include "vcl/text/formtext.h"
+#include "vcl/text/terminal.h"
 
 namespace fs = std::filesystem;
 

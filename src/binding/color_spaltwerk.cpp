@@ -31,6 +31,7 @@ void TColorSpaltwerk::SETDBG(vcl::TDBGrid* Value) {
         OldDrawDataCell = nullptr;
     }
     grid_ = Value;
+    paintMoment_.Forget();  // another grid counts its paints anew
     if (grid_ != nullptr) FreeNotification(grid_);
     if (grid_ != nullptr && hook) {
         OldDrawDataCell = grid_->OnDrawDataCell;
@@ -46,19 +47,41 @@ void TColorSpaltwerk::SETFST(spaltwerk::TSpaltwerk* Value) {
     if (binding_ != nullptr) FreeNotification(binding_);
 }
 
+namespace {
+
+// Whether the field is still one of the open dataset's fields. A kept handler may have
+// closed the dataset or freed its database, and with that the field.
+bool StillAField(const vcl::TDataSet& dataset, const vcl::TField* field) {
+    if (!dataset.Active()) return false;
+    for (int i = 0; i < dataset.FieldCount(); ++i)
+        if (dataset.Fields(i) == field) return true;
+    return false;
+}
+
+}  // namespace
+
 void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect& Rect, vcl::TField* Field,
                                          vcl::TGridDrawState State) {
+    const bool keptRuns = static_cast<bool>(OldDrawDataCell);
     if (!chaining::CallKept(OldDrawDataCell, alive_, Sender, Rect, Field, State)) return;
     if (grid_ == nullptr || binding_ == nullptr) return;
     const vcl::TDataSource* source = grid_->DataSource();
-    if (source == nullptr || source->DataSet() == nullptr || source->DataSet() != binding_->DataSet()) return;
-    const vcl::TColor colour = binding_->COLOR(Field, grid_);
+    vcl::TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;
+    if (dataset == nullptr || dataset != binding_->DataSet()) return;
+    if (keptRuns && Field != nullptr && !StillAField(*dataset, Field)) return;
+    // The cells of one paint compare with one moment; a cell drawn outside a paint with its own.
+    TMoment ownMoment;
+    if (grid_->Painting() && grid_->PaintCount() != momentPaint_) {
+        momentPaint_ = grid_->PaintCount();
+        paintMoment_.Forget();
+    }
+    const vcl::TColor colour = binding_->COLOR(Field, grid_, grid_->Painting() ? paintMoment_ : ownMoment);
     if (colour < 0) return;  // no colour, or a system colour: the cell stays as drawn
     if (State.Contains(vcl::gdSelected))
         grid_->Canvas().Font.Color = colour;
     else
         grid_->Canvas().Brush.Color = colour;
-    grid_->DefaultDrawDataCell(Rect, Field, State);
+    grid_->RedrawDataCell(Rect, Field, State);  // the cell's text as the grid formatted it
 }
 
 void TColorSpaltwerk::Notification(vcl::TComponent* component, vcl::TOperation operation) {

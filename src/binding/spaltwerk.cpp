@@ -1,6 +1,11 @@
 #include "binding/spaltwerk.h"
 
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <string>
 #include <memory>
+#include <variant>
 
 #include "binding/chaining.h"
 #include "editor/editor.h"
@@ -38,19 +43,82 @@ constexpr vcl::TColor kNoColour = -1;
 
 // ---- Colour rules ---------------------------------------------------------------------------
 
+// Days of 0001-01-01 and of 10000-01-01: the days "YYYY-MM-DD" can write.
+constexpr double kFirstIsoDay = -693593;
+constexpr double kPastLastIsoDay = 2958466;
+constexpr std::size_t kIsoDayLength = 10;
+
+// How the field's value (left) relates to the comparison value (right), as a bit: equal
+// (neither is lower, NaN included), lower, higher.
+enum TRelation : unsigned { rlEqual = 1, rlLower = 2, rlHigher = 4 };
+
+// The relations under which each condition holds, by condition; a condition byte beyond
+// cfNot never holds.
+constexpr unsigned kHoldsWhen[] = {
+    0,                             // cfFalse
+    rlEqual | rlLower | rlHigher,  // cfTrue
+    rlLower,                       // cfLower
+    rlLower | rlEqual,             // cfLowerEqual
+    rlEqual,                       // cfEqual
+    rlHigher,                      // cfHigher
+    rlHigher | rlEqual,            // cfHigherEqual
+    rlLower | rlHigher,            // cfNot
+};
+
+bool HoldsUnder(TFFUNKTION condition, unsigned relation) noexcept {
+    return condition < std::size(kHoldsWhen) && (kHoldsWhen[condition] & relation) != 0;
+}
+
 // Whether the condition holds between the field's value (left) and the comparison value.
-// A condition byte beyond cfNot never holds.
 template <class T>
 bool ConditionHolds(TFFUNKTION condition, const T& left, const T& right) {
-    switch (condition) {
-        case cfLower: return left < right;
-        case cfLowerEqual: return !(right < left);
-        case cfEqual: return !(left < right) && !(right < left);
-        case cfHigher: return right < left;
-        case cfHigherEqual: return !(left < right);
-        case cfNot: return left < right || right < left;
-        default: return false;
-    }
+    return HoldsUnder(condition, left < right ? rlLower : (right < left ? rlHigher : rlEqual));
+}
+
+// ---- Dates stored as ISO text ----------------------------------------------------------------
+// A date column keeps "YYYY-MM-DD" text. Such text sorts as its dates do, so a date rule
+// compares it with the comparison day's text instead of converting it for every cell.
+
+// The comparison moment's day as "YYYY-MM-DD" and the time within it; false outside the
+// years 1 to 9999.
+bool ReadIsoDay(vcl::TDateTime moment, TRuleValue& read) {
+    const double day = std::floor(moment);
+    if (!(day >= kFirstIsoDay && day < kPastLastIsoDay)) return false;
+    int year = 0, month = 0, dayOfMonth = 0;
+    vcl::DecodeDate(day, year, month, dayOfMonth);
+    std::snprintf(read.Day.data(), read.Day.size(), "%04d-%02d-%02d", year, month, dayOfMonth);
+    read.TimeOfDay = moment - day;
+    return true;
+}
+
+// How a date stored as ISO text relates to the comparison moment; 0 when the field holds
+// anything else, which is then converted as usual.
+unsigned IsoDayRelation(const vcl::TField& field, const TRuleValue& read) noexcept {
+    const auto* text = std::get_if<std::string>(&field.Value());
+    if (text == nullptr || !vcl::IsIsoDate(*text)) return 0;
+    for (std::size_t i = 0; i < kIsoDayLength; ++i)  // digits and '-': plain char order is date order
+        if ((*text)[i] != read.Day[i]) return (*text)[i] < read.Day[i] ? rlLower : rlHigher;
+    return read.TimeOfDay > 0 ? rlLower : rlEqual;  // the stored day begins at midnight
+}
+
+// A number field's value read in place; what is stored as text goes the field's own way.
+double NumberOf(const vcl::TField& field) {
+    const vcl::TFieldValue& stored = field.Value();
+    if (const auto* number = std::get_if<double>(&stored)) return *number;
+    if (const auto* whole = std::get_if<long long>(&stored)) return static_cast<double>(*whole);
+    return field.AsFloat();
+}
+
+// Whether the text is still the one a rule value was read from: a short loop, as these
+// texts are a few characters long.
+bool SameText(const String20& read, const String20& value) noexcept {
+    const std::size_t size = read.size();
+    if (size != value.size()) return false;
+    const char* a = read.view().data();
+    const char* b = value.view().data();
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
 }
 
 // Text as stored, compared byte by byte by unsigned code (a prefix is lower); the stored
@@ -69,12 +137,15 @@ bool HasContent(std::string_view text) {
     return false;
 }
 
-// The moment a date rule compares with: its value read as a date and time, or now when the
-// value is blank or no date.
-vcl::TDateTime ComparisonMoment(std::string_view value) {
-    vcl::TDateTime moment = 0;
-    if (HasContent(value) && vcl::TryStrToDateTime(value, moment)) return moment;
-    return vcl::Now();
+// Reads a rule's comparison value once for every kind of field: as a number, as a flag,
+// and as a date and time (none when blank or no date: the rule then compares with now).
+void ReadRuleValue(TRuleValue& read, const String20& value) {
+    read.Text = value;
+    const std::string_view text = value.view();
+    read.Number = StringToFLOAT_(text);
+    read.Flag = StringToBool_(text);
+    read.HasMoment = HasContent(text) && vcl::TryStrToDateTime(text, read.Moment);
+    read.HasDay = read.HasMoment && ReadIsoDay(read.Moment, read);
 }
 
 // How a field's value is compared with a rule's value, by the field's data type.
@@ -99,23 +170,37 @@ TComparison ComparisonOf(vcl::TFieldType type) noexcept {
     }
 }
 
-bool RuleHolds(const TFeld& rule, const vcl::TField& field) {
-    const TComparison comparison = ComparisonOf(field.DataType());
+// Whether the rule holds for the field's value; `read` is the rule's value as last read.
+bool RuleHolds(const TFeld& rule, TRuleValue& read, const vcl::TField& field, TMoment& now) {
     const TFFUNKTION condition = rule.Function;
-    if (comparison == TComparison::Never || condition == cfFalse) return false;
+    if (condition == cfFalse) return false;  // most fields of an entry have no rule
+    const TComparison comparison = ComparisonOf(field.DataType());
+    if (comparison == TComparison::Never) return false;
     if (condition == cfTrue) return true;
-    const std::string_view value = rule.Value.view();
+    if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value.view());
+    if (!SameText(read.Text, rule.Value)) ReadRuleValue(read, rule.Value);  // changed in place
     switch (comparison) {
-        case TComparison::Text: return TextRuleHolds(condition, field, value);
-        case TComparison::Number: return ConditionHolds(condition, field.AsFloat(), StringToFLOAT_(value));
-        case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), StringToBool_(value));
-        case TComparison::Moment: return ConditionHolds(condition, field.AsDateTime(), ComparisonMoment(value));
+        case TComparison::Number: return ConditionHolds(condition, NumberOf(field), read.Number);
+        case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), read.Flag);
+        case TComparison::Moment:
+            if (read.HasDay)
+                if (const unsigned relation = IsoDayRelation(field, read)) return HoldsUnder(condition, relation);
+            return ConditionHolds(condition, field.AsDateTime(), read.HasMoment ? read.Moment : now.Get());
+        case TComparison::Text:
         case TComparison::Never: break;
     }
     return false;
 }
 
 }  // namespace
+
+vcl::TDateTime TMoment::Get() {
+    if (!taken_) {
+        value_ = vcl::Now();
+        taken_ = true;
+    }
+    return value_;
+}
 
 void BindingAfterOpenHandler::operator()(vcl::TDataSet* DataSet) const { self->AfterOpen(DataSet); }
 void BindingBeforeCloseHandler::operator()(vcl::TDataSet* DataSet) const { self->BeforeClose(DataSet); }
@@ -213,20 +298,24 @@ void TSpaltwerk::SetColorOff() {
 }
 
 TFelder* TSpaltwerk::CurrentFelder() {
-    if (currentFelder_ == nullptr) return nullptr;
+    if (currentFelder_ == nullptr || main_ == nullptr) return nullptr;
     if (main_->Generation() != felderGeneration_) {
-        // The store deleted or replaced entries: ours may be gone. Whatever entry now
-        // answers to the dataset's key takes its place.
+        // The store destroyed or replaced entries: ours may be among them. While it is
+        // held it stays ours; once gone, the entry now under its key takes its place.
         felderGeneration_ = main_->Generation();
-        const TSettingsKey key = SettingsKey();
-        currentFelder_ = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
+        if (!StillHeld(*main_, currentFelder_, felderStamp_)) {
+            currentFelder_ = main_->FindFelder(felderStamp_.FormName, felderStamp_.DataSetName, felderStamp_.Tag);
+            felderStamp_ = StampOfEntry(main_, currentFelder_);
+        }
     }
     return currentFelder_;
 }
 
 // ---- Colouring ---------------------------------------------------------------------------
 
-vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
+// Both forms of COLOR in one body, copied into each: a call less per painted cell.
+[[gnu::always_inline]] inline vcl::TColor TSpaltwerk::ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid,
+                                                                   TMoment& now) {
     if (Grid == nullptr) return kNoColour;
     const vcl::TColor result = Grid->FixedColor();
     if (Field == nullptr || main_ == nullptr) return result;
@@ -234,15 +323,25 @@ vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
     if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
     // The table points into the store's records: rebuilt when they may have been freed.
     if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
-    const TFeld* rule = colorTable_[static_cast<std::size_t>(index)];
+    const auto slot = static_cast<std::size_t>(index);
+    const TFeld* rule = colorTable_[slot];
     if (rule == nullptr) return result;
     try {
-        return RuleHolds(*rule, *Field) ? rule->Color : result;
+        return RuleHolds(*rule, ruleValues_[slot], *Field, now) ? rule->Color : result;
     } catch (const vcl::EConvertError&) {
         return result;  // a stored value that is no value of the field's type: no rule holds
     } catch (const vcl::EOverflow&) {
         return result;
     }
+}
+
+vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
+    TMoment now;  // a cell on its own: the clock is read when a rule needs it
+    return ColourOfCell(Field, Grid, now);
+}
+
+vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
+    return ColourOfCell(Field, Grid, now);
 }
 
 void TSpaltwerk::RebuildColorTable() {
@@ -251,6 +350,7 @@ void TSpaltwerk::RebuildColorTable() {
         std::size_t position = 0;
         for (TFeld& feld : entry->Fields) {
             if (position == colorTable_.size()) break;
+            ReadRuleValue(ruleValues_[position], feld.Value);
             colorTable_[position++] = &feld;
         }
     }
@@ -304,6 +404,7 @@ void TSpaltwerk::Apply() {
     const TSettingsKey key = SettingsKey();
     TFelder* entry = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
     currentFelder_ = entry;
+    felderStamp_ = StampOfEntry(main_, entry);
     felderGeneration_ = main_->Generation();
     ColorOn = false;
 

@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "editor/editor.h"
+#include "store/fixed_string.h"
 #include "store/settings_key.h"
 #include "vcl/classes.h"
 #include "vcl/db.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
+#include "vcl/sysutils.h"
 
 namespace vcl {
 class TDBGrid;
@@ -24,6 +27,34 @@ class TMainSpaltwerk;
 class TSpaltwerk;
 struct TFelder;
 struct TFeld;
+
+// The current moment, read from the clock the first time it is asked for and kept from
+// then on: the cells of one paint compare with one moment.
+class TMoment {
+public:
+    vcl::TDateTime Get();
+    // The next Get reads the clock again.
+    void Forget() noexcept { taken_ = false; }
+
+private:
+    vcl::TDateTime value_ = 0;
+    bool taken_ = false;
+};
+
+// A colour rule's comparison value, read once for each kind of field it may meet, with the
+// text it was read from: a rule whose Value was changed in place is read again.
+struct TRuleValue {
+    String20 Text;
+    double Number = 0;
+    bool Flag = false;
+    bool HasMoment = false;  // false: the rule compares with the current moment
+    vcl::TDateTime Moment = 0;
+    // Moment as the text of its day ("YYYY-MM-DD", with a closing zero) and the time
+    // within that day, for dates stored as text; HasDay false when it has no such text.
+    bool HasDay = false;
+    std::array<char, 11> Day{};
+    double TimeOfDay = 0;
+};
 
 // The handlers a binding installs. Each is a small type of its own, so that
 // `slot.target<BindingKeyHandler>()` tells whether a slot still holds a binding's handler,
@@ -71,9 +102,10 @@ public:
     // The colour rules by field position, as last built.
     const std::array<TFeld*, 256>& ColorTable() const noexcept { return colorTable_; }
 
-    // The entry applied at the last open, or null. Checked against the store first: when
-    // the store has deleted or replaced entries since, it is looked up again by the
-    // settings key, so a freed entry is never handed out.
+    // The entry applied at the last open, or null. It stays the source of the colour rules
+    // while the store holds it, whatever names or tag the dataset takes meanwhile. Only
+    // when the store has destroyed it is the entry that now holds its key taken instead,
+    // so a freed entry is never handed out.
     TFelder* CurrentFelder();
 
     // Searches the forms of the application object for the store; the last one found wins.
@@ -92,6 +124,9 @@ public:
     // Called once per painted cell: one table lookup, the table rebuilt only after
     // SetColorOff or when the store deleted or replaced entries.
     vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid);
+    // As COLOR, for the cells of one paint: a date rule that compares with the current
+    // moment takes it from `now`, once per paint instead of once per cell.
+    vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now);
 
     // The key formed afresh from the bound dataset (empty without one).
     TSettingsKey SettingsKey() const;
@@ -104,6 +139,7 @@ private:
     enum class TKind { None, Query, Table };
     TKind Kind() const noexcept;
 
+    vcl::TColor ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now);
     void RebuildColorTable();
     void Apply();
     void Learn();
@@ -119,8 +155,10 @@ private:
     vcl::TDataSet* dataSet_ = nullptr;
     vcl::TForm* keyForm_ = nullptr;  // the form whose OnKeyDown this binding took over
     TFelder* currentFelder_ = nullptr;
+    TFelderStamp felderStamp_;            // of currentFelder_, to tell it from a new entry at its address
     std::uint64_t felderGeneration_ = 0;  // the store's generation when currentFelder_ was checked
     std::array<TFeld*, 256> colorTable_{};
+    std::array<TRuleValue, 256> ruleValues_{};  // the comparison values of colorTable_'s rules
     std::uint64_t tableGeneration_ = 0;  // the store's generation when colorTable_ was built
     // Goes false when the binding is destroyed, so a handler whose kept handler destroyed
     // the binding stops before it touches it again.

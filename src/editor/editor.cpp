@@ -110,10 +110,9 @@ void TEditor::FillTableBox(const std::string& text) {
 
 // ---- Following replaced entries -----------------------------------------------------
 
-TFelderStamp TEditor::StampOf(const TFelder* felder) const {
+TFelderStamp StampOfEntry(const TMainSpaltwerk* main, const TFelder* felder) {
     TFelderStamp stamp;
     if (felder == nullptr) return stamp;
-    const TMainSpaltwerk* main = Main();
     stamp.Held = main != nullptr && main->Holds(felder);
     stamp.FormName = felder->FormName;
     stamp.DataSetName = felder->DataSetName;
@@ -121,15 +120,20 @@ TFelderStamp TEditor::StampOf(const TFelder* felder) const {
     return stamp;
 }
 
+bool StillHeld(const TMainSpaltwerk& main, const TFelder* felder, const TFelderStamp& stamp) {
+    // Only a held entry may be read; the key tells it from a new entry at the same address.
+    return main.Holds(felder) && felder->FormName == stamp.FormName && felder->DataSetName == stamp.DataSetName &&
+           felder->Tag == stamp.Tag;
+}
+
+TFelderStamp TEditor::StampOf(const TFelder* felder) const { return StampOfEntry(Main(), felder); }
+
 TFelder* TEditor::Follow(TFelder* felder, TFelderStamp& stamp, const vcl::TDataSet* dataset) const {
     // An entry the store never held is the caller's own; the store cannot vouch for it.
     if (felder == nullptr || !stamp.Held) return felder;
     const TMainSpaltwerk* main = Main();
     if (main == nullptr) return nullptr;
-    // Only a held entry may be read; the key tells it from a new entry at the same address.
-    if (main->Holds(felder) && felder->FormName == stamp.FormName && felder->DataSetName == stamp.DataSetName &&
-        felder->Tag == stamp.Tag)
-        return felder;
+    if (StillHeld(*main, felder, stamp)) return felder;
     if (dataset == nullptr) return nullptr;
     const TSettingsKey key = SettingsKeyOf(*dataset);
     TFelder* found = main->FindFelder(key.FormName, key.DataSetName, key.Tag);

@@ -35,6 +35,12 @@ struct TFelderStamp {
     int Tag = 0;
 };
 
+// The stamp of an entry as `main` holds it now (Held false without a store).
+TFelderStamp StampOfEntry(const TMainSpaltwerk* main, const TFelder* felder);
+// Whether `main` still holds the very entry the stamp was taken of: held, and under the
+// same key (a new entry may come to the address of a destroyed one).
+bool StillHeld(const TMainSpaltwerk& main, const TFelder* felder, const TFelderStamp& stamp);
+
 // One dataset the editor was opened for, with the settings entry it was opened with.
 // Exactly one of Query and Table is set; neither the dataset nor the entry is owned.
 class TMerken : public vcl::TComponent {

@@ -1,6 +1,8 @@
 #include "editor/editor_window.h"
 
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "store/field_masks.h"
 #include "package/pictures.h"
@@ -31,27 +33,100 @@ TFFUNKTION FunctionOfName(std::string_view name) {
 
 std::string FlagText(bool value) { return value ? "TRUE" : "FALSE"; }
 
-// What each row shows of a working record, in row order (Index to Value).
-using TRowText = std::string (*)(const TFeld&);
-constexpr std::array<TRowText, 10> kRowTexts = {
-    [](const TFeld& f) { return vcl::IntToStr(f.Index); },
-    [](const TFeld& f) { return f.Caption.str(); },
-    [](const TFeld& f) { return f.EditMask.str(); },
-    [](const TFeld& f) { return f.DisplayMask.str(); },
-    [](const TFeld& f) { return FlagText(f.Visible); },
-    [](const TFeld& f) { return FlagText(f.Readonly); },
-    [](const TFeld& f) { return vcl::IntToStr(f.Length); },
-    [](const TFeld& f) { return vcl::IntToStr(f.Color); },
-    [](const TFeld& f) { return FunctionName(f.Function); },
-    [](const TFeld& f) { return f.Value.str(); },
-};
-
 // The layout of the rows: caption cells at the left, value controls at the right, 24
-// pixels apart.
+// pixels apart from the first row's top on.
 constexpr int kCaptionLeft = 8;
 constexpr int kValueLeft = 136;
 constexpr int kRowWidth = 121;
 constexpr int kRowHeight = 24;
+constexpr int kFirstRowTop = 144;
+constexpr int kColorRowWidth = 97;  // room for the colour button beside it
+
+constexpr const char* kFlagItems[] = {"FALSE", "TRUE"};
+constexpr const char* kFunctionItems[] = {"False", "True", "Lower", "LowerEqual", "Equal", "Higher", "HigherEqual",
+                                          "Not"};
+
+// ---- How each row shows a working record and applies its text -------------------------
+
+using TInput = TPropertyRow::TInput;
+
+std::string ShowIndex(const TFeld& f) { return vcl::IntToStr(f.Index); }
+std::string ShowCaption(const TFeld& f) { return f.Caption.str(); }
+std::string ShowEditMask(const TFeld& f) { return f.EditMask.str(); }
+std::string ShowDisplayMask(const TFeld& f) { return f.DisplayMask.str(); }
+std::string ShowVisible(const TFeld& f) { return FlagText(f.Visible); }
+std::string ShowReadonly(const TFeld& f) { return FlagText(f.Readonly); }
+std::string ShowLength(const TFeld& f) { return vcl::IntToStr(f.Length); }
+std::string ShowColor(const TFeld& f) { return vcl::IntToStr(f.Color); }
+std::string ShowFunction(const TFeld& f) { return FunctionName(f.Function); }
+std::string ShowValue(const TFeld& f) { return f.Value.str(); }
+
+// Moves the live field only; the re-ordering after all fields renumbers the records.
+void ApplyIndex(const TInput& in, vcl::TField& field, TFeld*) { field.SetIndex(vcl::StrToInt(in.Trimmed)); }
+
+void ApplyCaption(const TInput& in, vcl::TField& field, TFeld* record) {
+    field.SetDisplayLabel(std::string(in.Typed));
+    if (record != nullptr) record->Caption = in.Typed;
+}
+
+void ApplyEditMask(const TInput& in, vcl::TField& field, TFeld* record) {
+    field.SetEditMask(std::string(in.Typed));
+    if (record != nullptr) record->EditMask = in.Typed;
+}
+
+void ApplyDisplayMask(const TInput& in, vcl::TField& field, TFeld* record) {
+    if (!SetDisplayMask(field, std::string(in.Typed))) return;  // text and memo fields have no mask
+    if (record != nullptr) record->DisplayMask = *DisplayMaskOf(field);
+}
+
+// The Visible and the Readonly row: the flag on the live field, shown in the row (that
+// change of the row's text applies the same value again), and stored as read back.
+void ApplyVisible(const TInput& in, vcl::TField& field, TFeld* record) {
+    field.SetVisible(in.Flag);
+    in.Control.SetText(FlagText(in.Flag));
+    if (record != nullptr) record->Visible = field.Visible();
+}
+
+void ApplyReadonly(const TInput& in, vcl::TField& field, TFeld* record) {
+    field.SetReadOnly(in.Flag);
+    in.Control.SetText(FlagText(in.Flag));
+    if (record != nullptr) record->Readonly = field.ReadOnly();
+}
+
+void ApplyLength(const TInput& in, vcl::TField& field, TFeld* record) {
+    field.SetDisplayWidth(vcl::StrToInt(in.Trimmed));
+    if (record != nullptr) record->Length = field.DisplayWidth();
+}
+
+void ApplyColor(const TInput& in, vcl::TField&, TFeld* record) {
+    if (record != nullptr) record->Color = StringToInt_(in.Trimmed);
+}
+
+void ApplyFunction(const TInput& in, vcl::TField&, TFeld* record) {
+    if (record != nullptr) record->Function = FunctionOfName(vcl::UpperCase(in.Typed));
+}
+
+void ApplyValue(const TInput& in, vcl::TField&, TFeld* record) {
+    if (record != nullptr) record->Value = in.Trimmed;
+}
+
+// ---- Which texts a row takes ----------------------------------------------------------
+
+bool AcceptsAny(const vcl::TField&, std::string_view) { return true; }
+
+bool AcceptsWholeNumber(const vcl::TField&, std::string_view text) {
+    int value = 0;
+    return vcl::TryStrToInt(TMainSpaltwerk::TRIM(text), value);
+}
+
+bool AcceptsMask(const vcl::TField& field, std::string_view) { return DisplayMaskOf(field).has_value(); }
+
+bool AcceptsFunctionName(const vcl::TField&, std::string_view text) {
+    const std::string name = vcl::UpperCase(text);
+    for (const char* known : kFunctionNames)
+        if (name == known) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -128,51 +203,8 @@ void TMainSpaltwerkEdtior::CreateControls() {
     Bevel1->SetName("Bevel1");
     Bevel1->SetBounds(0, 136, 265, 297);
 
-    Edit1 = CaptionCell("Edit1", "Index", 144, 12);
-    Edit2 = ValueControl<vcl::TEdit>("Edit2", 144, 0, "Felderreihenfolge (0... 999)");
-    Edit2->OnChange = on(&TMainSpaltwerkEdtior::Edit2Change);
-
-    Edit3 = CaptionCell("Edit3", "Caption", 168, 13);
-    Edit4 = ValueControl<vcl::TEdit>("Edit4", 168, 1, "Feld\xFC" "berschrift");
-    Edit4->OnChange = on(&TMainSpaltwerkEdtior::Edit4Change);
-
-    Edit5 = CaptionCell("Edit5", "EditMask", 192, 14);
-    Edit6 = ValueControl<vcl::TEdit>("Edit6", 192, 2, "Bearbeitungsmaske (##,#0.00)");
-    Edit6->OnChange = on(&TMainSpaltwerkEdtior::Edit6Change);
-
-    Edit7 = CaptionCell("Edit7", "DisplayMask", 216, 15);
-    Edit8 = ValueControl<vcl::TEdit>("Edit8", 216, 3, "Anzeigemaske (#,##0,00)");
-    Edit8->OnChange = on(&TMainSpaltwerkEdtior::Edit8Change);
-
-    Edit9 = CaptionCell("Edit9", "Visible", 240, 16);
-    ComboBox2 = ValueControl<vcl::TComboBox>("ComboBox2", 240, 4, "Sichtbar");
-    ComboBox2->Items.Assign({"FALSE", "TRUE"});
-    ComboBox2->OnChange = on(&TMainSpaltwerkEdtior::ComboBox2Change);
-    ComboBox2->OnDblClick = on(&TMainSpaltwerkEdtior::ComboBox2DblClick);
-
-    Edit11 = CaptionCell("Edit11", "Readonly", 264, 17);
-    ComboBox3 = ValueControl<vcl::TComboBox>("ComboBox3", 264, 5, "Nurlesen");
-    ComboBox3->Items.Assign({"FALSE", "TRUE"});
-    ComboBox3->OnChange = on(&TMainSpaltwerkEdtior::ComboBox3Change);
-    ComboBox3->OnDblClick = on(&TMainSpaltwerkEdtior::ComboBox3DblClick);
-
-    Edit13 = CaptionCell("Edit13", "Length", 288, 18);
-    Edit14 = ValueControl<vcl::TEdit>("Edit14", 288, 6, "L\xE4" "nge");
-    Edit14->OnChange = on(&TMainSpaltwerkEdtior::Edit14Change);
-
-    Edit10 = CaptionCell("Edit10", "Color", 312, 21);
-    Edit12 = ValueControl<vcl::TEdit>("Edit12", 312, 7, "");
-    Edit12->SetWidth(97);  // room for the colour button beside it
-    Edit12->OnChange = on(&TMainSpaltwerkEdtior::Edit12Change);
-
-    Edit15 = CaptionCell("Edit15", "Function", 336, 22);
-    ComboBox5 = ValueControl<vcl::TComboBox>("ComboBox5", 336, 8, "");
-    ComboBox5->Items.Assign({"False", "True", "Lower", "LowerEqual", "Equal", "Higher", "HigherEqual", "Not"});
-    ComboBox5->OnChange = on(&TMainSpaltwerkEdtior::ComboBox5Change);
-
-    Edit16 = CaptionCell("Edit16", "Value", 360, 23);
-    Edit17 = ValueControl<vcl::TEdit>("Edit17", 360, 9, "");
-    Edit17->OnChange = on(&TMainSpaltwerkEdtior::Edit17Change);
+    const auto& rows = PropertyRows();
+    for (std::size_t k = 0; k < rows.size(); ++k) CreateRow(rows[k], kFirstRowTop + kRowHeight * static_cast<int>(k));
 
     SpeedButton1 = new vcl::TSpeedButton(this);
     SpeedButton1->SetName("SpeedButton1");
@@ -200,6 +232,64 @@ void TMainSpaltwerkEdtior::CreateControls() {
     ColorDialog1->SetName("ColorDialog1");
 }
 
+void TMainSpaltwerkEdtior::CreateRow(const TPropertyRow& row, int top) {
+    auto on = [this](void (TMainSpaltwerkEdtior::*handler)(vcl::TObject*)) {
+        return [this, handler](vcl::TObject* sender) { (this->*handler)(sender); };
+    };
+    this->*row.CaptionCell = CaptionCell(row.CaptionCellName, row.Name, top, row.CaptionTabOrder);
+    vcl::TTextControl* value = nullptr;
+    if (row.Edit != nullptr) {
+        value = this->*row.Edit = ValueControl<vcl::TEdit>(row.ValueName, top, row.TabOrder, row.Hint);
+    } else {
+        auto* box = ValueControl<vcl::TComboBox>(row.ValueName, top, row.TabOrder, row.Hint);
+        box->Items.Assign(std::vector<std::string>(row.Items.begin(), row.Items.end()));
+        value = this->*row.ComboBox = box;
+    }
+    value->SetWidth(row.Width);
+    value->OnChange = on(row.OnChange);
+    if (row.OnDblClick != nullptr) value->OnDblClick = on(row.OnDblClick);
+}
+
+const std::array<TPropertyRow, 10>& TMainSpaltwerkEdtior::PropertyRows() {
+    using W = TMainSpaltwerkEdtior;
+    static const std::array<TPropertyRow, 10> rows = {{
+        {"Index", &W::Edit1, "Edit1", 12, &W::Edit2, nullptr, "Edit2", "Felderreihenfolge (0... 999)", 0, kRowWidth,
+         {}, &W::Edit2Change, nullptr, true, ShowIndex, ApplyIndex, &W::ReorderWorkFields, AcceptsWholeNumber},
+        {"Caption", &W::Edit3, "Edit3", 13, &W::Edit4, nullptr, "Edit4", "Feld\xFC" "berschrift", 1, kRowWidth, {},
+         &W::Edit4Change, nullptr, false, ShowCaption, ApplyCaption, nullptr, AcceptsAny},
+        {"EditMask", &W::Edit5, "Edit5", 14, &W::Edit6, nullptr, "Edit6", "Bearbeitungsmaske (##,#0.00)", 2,
+         kRowWidth, {}, &W::Edit6Change, nullptr, false, ShowEditMask, ApplyEditMask, nullptr, AcceptsAny},
+        {"DisplayMask", &W::Edit7, "Edit7", 15, &W::Edit8, nullptr, "Edit8", "Anzeigemaske (#,##0,00)", 3, kRowWidth,
+         {}, &W::Edit8Change, nullptr, false, ShowDisplayMask, ApplyDisplayMask, nullptr, AcceptsMask},
+        {"Visible", &W::Edit9, "Edit9", 16, nullptr, &W::ComboBox2, "ComboBox2", "Sichtbar", 4, kRowWidth, kFlagItems,
+         &W::ComboBox2Change, &W::ComboBox2DblClick, false, ShowVisible, ApplyVisible, nullptr, AcceptsAny},
+        {"Readonly", &W::Edit11, "Edit11", 17, nullptr, &W::ComboBox3, "ComboBox3", "Nurlesen", 5, kRowWidth,
+         kFlagItems, &W::ComboBox3Change, &W::ComboBox3DblClick, false, ShowReadonly, ApplyReadonly, nullptr,
+         AcceptsAny},
+        {"Length", &W::Edit13, "Edit13", 18, &W::Edit14, nullptr, "Edit14", "L\xE4" "nge", 6, kRowWidth, {},
+         &W::Edit14Change, nullptr, true, ShowLength, ApplyLength, nullptr, AcceptsWholeNumber},
+        {"Color", &W::Edit10, "Edit10", 21, &W::Edit12, nullptr, "Edit12", "", 7, kColorRowWidth, {},
+         &W::Edit12Change, nullptr, true, ShowColor, ApplyColor, nullptr, AcceptsAny},
+        {"Function", &W::Edit15, "Edit15", 22, nullptr, &W::ComboBox5, "ComboBox5", "", 8, kRowWidth, kFunctionItems,
+         &W::ComboBox5Change, nullptr, true, ShowFunction, ApplyFunction, nullptr, AcceptsFunctionName},
+        {"Value", &W::Edit16, "Edit16", 23, &W::Edit17, nullptr, "Edit17", "", 9, kRowWidth, {}, &W::Edit17Change,
+         nullptr, true, ShowValue, ApplyValue, nullptr, AcceptsAny},
+    }};
+    return rows;
+}
+
+const TPropertyRow* TMainSpaltwerkEdtior::PropertyRow(std::string_view name) {
+    const std::string wanted = vcl::UpperCase(name);
+    for (const TPropertyRow& row : PropertyRows())
+        if (vcl::UpperCase(row.Name) == wanted) return &row;
+    return nullptr;
+}
+
+vcl::TTextControl& TMainSpaltwerkEdtior::RowControl(const TPropertyRow& row) const {
+    if (row.Edit != nullptr) return *(this->*row.Edit);
+    return *(this->*row.ComboBox);
+}
+
 vcl::TDataSet* TMainSpaltwerkEdtior::DataSet() const noexcept {
     if (Query != nullptr) return Query;
     return Table;
@@ -214,42 +304,62 @@ TFeld* TMainSpaltwerkEdtior::WorkRecord(std::string_view fieldName) {
     return nullptr;
 }
 
+namespace {
+
+// The first of each upper-cased name, built once for a pass over the selection, so that
+// selecting all of many fields costs no walk of the lists per field.
+template <class T>
+class TByName {
+public:
+    void Add(std::string_view name, T* item) { items_.try_emplace(vcl::UpperCase(name), item); }
+    T* Find(std::string_view name) const {
+        const auto found = items_.find(vcl::UpperCase(name));
+        return found != items_.end() ? found->second : nullptr;
+    }
+
+private:
+    std::unordered_map<std::string, T*> items_;
+};
+
+}  // namespace
+
 template <class Action>
 void TMainSpaltwerkEdtior::ForEachSelectedField(Action&& action) {
+    vcl::TDataSet* dataset = DataSet();
+    if (dataset == nullptr || ListBox1->SelCount() == 0) return;
+    // FindField's answer for every name: the first field in field order.
+    TByName<vcl::TField> fields;
+    for (int i = 0; i < dataset->FieldCount(); ++i) fields.Add(dataset->Fields(i)->FieldName(), dataset->Fields(i));
+    TByName<TFeld> records;
+    for (TFeld& record : WorkFields) records.Add(record.FieldName.view(), &record);
     for (int i = 0; i < ListBox1->Items.Count(); ++i) {
         if (!ListBox1->Selected(i)) continue;
-        vcl::TDataSet* dataset = DataSet();
-        vcl::TField* field = dataset != nullptr ? dataset->FindField(ListBox1->Items[i]) : nullptr;
-        if (field != nullptr) action(*field);
+        // The working record is the one of the live field's own name.
+        if (vcl::TField* field = fields.Find(ListBox1->Items[i])) action(*field, records.Find(field->FieldName()));
     }
 }
 
 // ---- Showing the selection ----------------------------------------------------------
 
 void TMainSpaltwerkEdtior::ClearRows() {
-    for (vcl::TTextControl* row : RowControls()) row->SetText({});
-}
-
-std::array<vcl::TTextControl*, 10> TMainSpaltwerkEdtior::RowControls() const {
-    return {Edit2, Edit4, Edit6, Edit8, ComboBox2, ComboBox3, Edit14, Edit12, ComboBox5, Edit17};
+    for (const TPropertyRow& row : PropertyRows()) RowControl(row).SetText({});
 }
 
 void TMainSpaltwerkEdtior::ComboBox1Change(vcl::TObject*) {
     TBusyScope busy(Busy);
     ClearRows();
-    const auto rows = RowControls();
     const int selected = ListBox1->SelCount();
-    ForEachSelectedField([&](vcl::TField& field) {
-        const TFeld* record = WorkRecord(field.FieldName());
+    ForEachSelectedField([&](vcl::TField&, const TFeld* record) {
         if (record == nullptr) return;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
+        for (const TPropertyRow& row : PropertyRows()) {
             // The first field fills a row; a later one that differs marks it for good.
-            std::string value = kRowTexts[k](*record);
-            const std::string& shown = rows[k]->Text();
+            vcl::TTextControl& control = RowControl(row);
+            std::string value = row.Show(*record);
+            const std::string& shown = control.Text();
             if (selected <= 1 || shown.empty() || shown == value)
-                rows[k]->SetText(std::move(value));
+                control.SetText(std::move(value));
             else
-                rows[k]->SetText("<?>");
+                control.SetText("<?>");
         }
     });
 }
@@ -307,126 +417,68 @@ bool TMainSpaltwerkEdtior::PassesGuards(const vcl::TTextControl& control, bool e
     return trimmed != "<?>";
 }
 
-void TMainSpaltwerkEdtior::Edit2Change(vcl::TObject*) {
+// Every change handler is its row's: the row table says what it does.
+namespace {
+// The rows' places in the row table.
+enum TRowNumber : std::size_t {
+    rnIndex, rnCaption, rnEditMask, rnDisplayMask, rnVisible, rnReadonly, rnLength, rnColor, rnFunction, rnValue
+};
+}  // namespace
+
+void TMainSpaltwerkEdtior::Edit2Change(vcl::TObject*) { RowChanged(rnIndex); }
+void TMainSpaltwerkEdtior::Edit4Change(vcl::TObject*) { RowChanged(rnCaption); }
+void TMainSpaltwerkEdtior::Edit6Change(vcl::TObject*) { RowChanged(rnEditMask); }
+void TMainSpaltwerkEdtior::Edit8Change(vcl::TObject*) { RowChanged(rnDisplayMask); }
+void TMainSpaltwerkEdtior::ComboBox2Change(vcl::TObject*) { RowChanged(rnVisible); }
+void TMainSpaltwerkEdtior::ComboBox3Change(vcl::TObject*) { RowChanged(rnReadonly); }
+void TMainSpaltwerkEdtior::Edit14Change(vcl::TObject*) { RowChanged(rnLength); }
+void TMainSpaltwerkEdtior::Edit12Change(vcl::TObject*) { RowChanged(rnColor); }
+void TMainSpaltwerkEdtior::ComboBox5Change(vcl::TObject*) { RowChanged(rnFunction); }
+void TMainSpaltwerkEdtior::Edit17Change(vcl::TObject*) { RowChanged(rnValue); }
+void TMainSpaltwerkEdtior::ComboBox2DblClick(vcl::TObject*) { RowToggled(rnVisible); }
+void TMainSpaltwerkEdtior::ComboBox3DblClick(vcl::TObject*) { RowToggled(rnReadonly); }
+
+void TMainSpaltwerkEdtior::RowChanged(std::size_t index) {
+    const TPropertyRow& row = PropertyRows()[index];
     std::string typed, trimmed;
-    if (!PassesGuards(*Edit2, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) { field.SetIndex(vcl::StrToInt(trimmed)); });
-    ReorderWorkFields();
+    if (!PassesGuards(RowControl(row), row.EmptyEnds, typed, trimmed)) return;
+    ApplyRow(row, typed, trimmed, StringToBool_(typed));
+}
+
+void TMainSpaltwerkEdtior::RowToggled(std::size_t index) {
+    // No guards: "FALSE", "<?>" and an empty row turn the flag on, "TRUE" turns it off.
+    const TPropertyRow& row = PropertyRows()[index];
+    const std::string typed = RowControl(row).Text();
+    ApplyRow(row, typed, TRIM(typed), !StringToBool_(typed));
+}
+
+void TMainSpaltwerkEdtior::ApplyRow(const TPropertyRow& row, std::string_view typed, std::string_view trimmed,
+                                    bool flag) {
+    const TPropertyRow::TInput input{typed, trimmed, flag, RowControl(row)};
+    ForEachSelectedField([&](vcl::TField& field, TFeld* record) { row.Apply(input, field, record); });
+    if (row.AfterAll != nullptr) (this->*row.AfterAll)();
 }
 
 void TMainSpaltwerkEdtior::ReorderWorkFields() {
+    // The records of each upper-cased name, in list order.
+    std::unordered_map<std::string, std::vector<std::list<TFeld>::iterator>> byName;
+    for (auto record = WorkFields.begin(); record != WorkFields.end(); ++record)
+        byName[vcl::UpperCase(record->FieldName)].push_back(record);
     std::list<TFeld> ordered;
     if (vcl::TDataSet* dataset = DataSet()) {
         for (int i = 0; i < dataset->FieldCount(); ++i) {
-            const std::string name = vcl::UpperCase(dataset->Fields(i)->FieldName());
-            for (auto record = WorkFields.begin(); record != WorkFields.end();) {
-                const auto next = std::next(record);
-                if (vcl::UpperCase(record->FieldName) == name) {
-                    record->Index = i;
-                    ordered.splice(ordered.end(), WorkFields, record);
-                }
-                record = next;
+            const auto named = byName.find(vcl::UpperCase(dataset->Fields(i)->FieldName()));
+            if (named == byName.end()) continue;
+            // Every record of that name moves, in its order; a name is taken once.
+            for (const auto record : named->second) {
+                record->Index = i;
+                ordered.splice(ordered.end(), WorkFields, record);
             }
+            byName.erase(named);
         }
     }
     // What is left names no field of the dataset and goes with the old list.
     WorkFields.swap(ordered);
-}
-
-void TMainSpaltwerkEdtior::Edit4Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit4, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        field.SetDisplayLabel(typed);
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Caption = typed;
-    });
-}
-
-void TMainSpaltwerkEdtior::Edit6Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit6, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        field.SetEditMask(typed);
-        if (TFeld* record = WorkRecord(field.FieldName())) record->EditMask = typed;
-    });
-}
-
-void TMainSpaltwerkEdtior::Edit8Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit8, false, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (!SetDisplayMask(field, typed)) return;  // text and memo fields have no mask
-        if (TFeld* record = WorkRecord(field.FieldName())) record->DisplayMask = *DisplayMaskOf(field);
-    });
-}
-
-void TMainSpaltwerkEdtior::Edit14Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit14, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        field.SetDisplayWidth(vcl::StrToInt(trimmed));
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Length = field.DisplayWidth();
-    });
-}
-
-void TMainSpaltwerkEdtior::Edit12Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit12, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Color = StringToInt_(trimmed);
-    });
-}
-
-void TMainSpaltwerkEdtior::ComboBox5Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*ComboBox5, true, typed, trimmed)) return;
-    const TFFUNKTION function = FunctionOfName(vcl::UpperCase(typed));
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Function = function;
-    });
-}
-
-void TMainSpaltwerkEdtior::Edit17Change(vcl::TObject*) {
-    std::string typed, trimmed;
-    if (!PassesGuards(*Edit17, true, typed, trimmed)) return;
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (TFeld* record = WorkRecord(field.FieldName())) record->Value = trimmed;
-    });
-}
-
-// ---- Visible and Readonly -----------------------------------------------------------
-
-void TMainSpaltwerkEdtior::ComboBox2Change(vcl::TObject*) { FlagChange(*ComboBox2, TFlag::Visible); }
-void TMainSpaltwerkEdtior::ComboBox3Change(vcl::TObject*) { FlagChange(*ComboBox3, TFlag::Readonly); }
-void TMainSpaltwerkEdtior::ComboBox2DblClick(vcl::TObject*) { FlagToggle(*ComboBox2, TFlag::Visible); }
-void TMainSpaltwerkEdtior::ComboBox3DblClick(vcl::TObject*) { FlagToggle(*ComboBox3, TFlag::Readonly); }
-
-void TMainSpaltwerkEdtior::FlagChange(vcl::TComboBox& combo, TFlag flag) {
-    std::string typed, trimmed;
-    if (!PassesGuards(combo, false, typed, trimmed)) return;
-    ApplyFlag(combo, flag, StringToBool_(typed));
-}
-
-void TMainSpaltwerkEdtior::FlagToggle(vcl::TComboBox& combo, TFlag flag) {
-    // "FALSE", "<?>" and an empty row turn the flag on, "TRUE" turns it off.
-    ApplyFlag(combo, flag, !StringToBool_(combo.Text()));
-}
-
-void TMainSpaltwerkEdtior::ApplyFlag(vcl::TComboBox& combo, TFlag flag, bool value) {
-    ForEachSelectedField([&](vcl::TField& field) {
-        if (flag == TFlag::Visible)
-            field.SetVisible(value);
-        else
-            field.SetReadOnly(value);
-        // The row shows the new value; that change of its text applies the same value again.
-        combo.SetText(FlagText(value));
-        TFeld* record = WorkRecord(field.FieldName());
-        if (record == nullptr) return;
-        if (flag == TFlag::Visible)
-            record->Visible = field.Visible();
-        else
-            record->Readonly = field.ReadOnly();
-    });
 }
 
 }  // namespace spaltwerk

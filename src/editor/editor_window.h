@@ -4,6 +4,7 @@
 
 #include <array>
 #include <list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
+
+namespace vcl {
+class TField;
+}
 
 namespace spaltwerk {
 
@@ -28,6 +33,8 @@ private:
     bool& busy_;
     bool saved_;
 };
+
+struct TPropertyRow;
 
 class TMainSpaltwerkEdtior : public vcl::TForm {
 public:
@@ -117,30 +124,79 @@ public:
     // The first working record of this field name (letter case ignored), or null.
     TFeld* WorkRecord(std::string_view fieldName);
 
+    // ---- The property rows ------------------------------------------------------------
+    // The ten rows, Index to Value: they drive the window's creation, the display of the
+    // selection and the change handlers.
+    static const std::array<TPropertyRow, 10>& PropertyRows();
+    // The row of that name (letter case ignored), or null.
+    static const TPropertyRow* PropertyRow(std::string_view name);
+    // The value control of a row of this window.
+    vcl::TTextControl& RowControl(const TPropertyRow& row) const;
+
 private:
     void CreateControls();
+    void CreateRow(const TPropertyRow& row, int top);
     vcl::TEdit* CaptionCell(const char* name, const char* text, int top, int tabOrder);
     template <class Control>
     Control* ValueControl(const char* name, int top, int tabOrder, const char* hint);
 
-    // Runs `action` on the live field of each selected item that the dataset knows.
+    // Runs `action` with the live field and the working record (null when there is none)
+    // of each selected item that the dataset knows, in list order.
     template <class Action>
     void ForEachSelectedField(Action&& action);
     // The checks every change handler starts with: false while busy, for "<?>", and (with
     // emptyEnds) for a blank text. Hands out the text as typed and without outer blanks.
     bool PassesGuards(const vcl::TTextControl& control, bool emptyEnds, std::string& typed,
                       std::string& trimmed) const;
-    // The Visible and the Readonly row work alike on their own flag.
-    enum class TFlag { Visible, Readonly };
-    void FlagChange(vcl::TComboBox& combo, TFlag flag);
-    void FlagToggle(vcl::TComboBox& combo, TFlag flag);
-    // Sets the flag on the selected fields, shows it in the row, and stores it, read back.
-    void ApplyFlag(vcl::TComboBox& combo, TFlag flag, bool value);
+    // A row's change handler: applies the row's text to every selected field.
+    void RowChanged(std::size_t row);
+    // A row's double click: turns its flag over on every selected field.
+    void RowToggled(std::size_t row);
+    void ApplyRow(const TPropertyRow& row, std::string_view typed, std::string_view trimmed, bool flag);
     // Brings the working list into the dataset's present field order.
     void ReorderWorkFields();
-    // The value controls of the ten rows, Index to Value.
-    std::array<vcl::TTextControl*, 10> RowControls() const;
     void ClearRows();
+};
+
+// One property row of the editor window: its caption cell and value control, how a
+// working record shows in it, and how its text applies to a live field and its record.
+struct TPropertyRow {
+    // What a row applies to each selected field.
+    struct TInput {
+        std::string_view Typed;    // the control's text as typed
+        std::string_view Trimmed;  // without leading and trailing blanks (TRIM)
+        bool Flag;                 // the value the Visible and the Readonly row set
+        vcl::TTextControl& Control;
+    };
+    using TWindow = TMainSpaltwerkEdtior;
+
+    const char* Name;  // the caption cell's text and the row's name
+    vcl::TEdit* TWindow::*CaptionCell;
+    const char* CaptionCellName;
+    int CaptionTabOrder;
+    // The value control: an edit field or (Edit null) a drop-down box with its items.
+    vcl::TEdit* TWindow::*Edit;
+    vcl::TComboBox* TWindow::*ComboBox;
+    const char* ValueName;
+    const char* Hint;
+    int TabOrder;
+    int Width;
+    std::span<const char* const> Items;
+    void (TWindow::*OnChange)(vcl::TObject*);
+    void (TWindow::*OnDblClick)(vcl::TObject*);  // null for a row without one
+
+    bool EmptyEnds;  // an empty text changes nothing
+    // The row's text for one working record.
+    std::string (*Show)(const TFeld& record);
+    // Sets the live field (where it has the property) and then the working record (when
+    // there is one). Errors of the conversion leave it before the field is changed.
+    void (*Apply)(const TInput& input, vcl::TField& field, TFeld* record);
+    // Runs once after the selected fields are done (the Index row re-orders), or null.
+    void (TWindow::*AfterAll)();
+    // Whether the row's handler would take the text for the field at all: a whole number
+    // for Index and Length, a condition's name for Function, a field kind with a display
+    // mask for DisplayMask. For programs that set rows on a user's behalf.
+    bool (*Accepts)(const vcl::TField& field, std::string_view text);
 };
 
 }  // namespace spaltwerk

@@ -74,6 +74,10 @@ enum TDataEvent : std::uint8_t {
                       // how the cells look (colour rules)
 };
 
+// Whether the text is a valid date written "YYYY-MM-DD", as date columns store dates. Such
+// text sorts as its dates do.
+bool IsIsoDate(std::string_view text) noexcept;
+
 // Where a grid puts a field's text within its cell.
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 

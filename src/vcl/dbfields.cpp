@@ -241,9 +241,16 @@ bool ReadTime(std::string_view s, std::size_t pos, TDateTime& time) {
     return TryEncodeTime(hour, minute, second, millisecond, time);
 }
 
+// The text without leading and trailing blanks and control characters, as Trim, in place.
+std::string_view Trimmed(std::string_view s) noexcept {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 bool ParseDateTime(std::string_view text, TDateTime& value) {
-    const std::string trimmed = Trim(text);
-    const std::string_view s = trimmed;
+    const std::string_view s = Trimmed(text);  // read in place: a date per painted cell
     if (s.size() >= 3 && s[2] == ':') return ReadTime(s, 0, value);
     std::size_t pos = 0;
     int year = 0, month = 0, day = 0;
@@ -323,6 +330,28 @@ void AppendDigits(std::string& out, int value, int count) {
     out.append(digits, static_cast<std::size_t>(count));
 }
 
+bool IsDigitAt(std::string_view s, std::size_t i) noexcept { return s[i] >= '0' && s[i] <= '9'; }
+int TwoDigitsAt(std::string_view s, std::size_t i) noexcept { return (s[i] - '0') * 10 + (s[i + 1] - '0'); }
+
+// "HH:MM:SS", a valid time of day.
+bool IsIsoTime(std::string_view s) noexcept {
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':') return false;
+    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+        if (!IsDigitAt(s, i)) return false;
+    return TwoDigitsAt(s, 0) <= 23 && TwoDigitsAt(s, 3) <= 59 && TwoDigitsAt(s, 6) <= 59;
+}
+
+// Whether the text is what MomentText writes for this part of a moment. Such text reads
+// back to a moment that is written as the same text, so it is handed through unchanged.
+bool IsMomentText(std::string_view s, TPart shown) noexcept {
+    switch (shown) {
+        case TPart::Date: return IsIsoDate(s);
+        case TPart::Time: return IsIsoTime(s);
+        case TPart::Both: return s.size() == 19 && s[10] == ' ' && IsIsoDate(s.substr(0, 10)) && IsIsoTime(s.substr(11));
+    }
+    return false;
+}
+
 std::string MomentText(TDateTime value, TPart shown) {
     if (!std::isfinite(value) || value < kFirstDay || value >= kPastLastDay) return FloatText(value);
     std::string text;
@@ -354,6 +383,22 @@ std::string MomentText(TDateTime value, TPart shown) {
 }
 
 }  // namespace
+
+bool IsIsoDate(std::string_view s) noexcept {
+    // Checked digit by digit without a loop: a date rule asks this for every painted cell.
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    auto digit = [&s](std::size_t i) { return static_cast<unsigned>(s[i] - '0'); };
+    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+    const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+    if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9) return false;
+    const int year = static_cast<int>(((y0 * 10 + y1) * 10 + y2) * 10 + y3);
+    const int month = static_cast<int>(m0 * 10 + m1);
+    const int day = static_cast<int>(d0 * 10 + d1);
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return false;
+    if (month != 2 || day != 29) return true;
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;  // a leap day
+}
 
 // ---- TField -----------------------------------------------------------------------------------
 
@@ -544,8 +589,11 @@ void TDateTimeField::SetDisplayFormat(std::string format) {
 }
 
 std::string TDateTimeField::AsString() const {
+    const TFieldValue& stored = Value();
+    if (const auto* text = std::get_if<std::string>(&stored); text != nullptr && IsMomentText(*text, Shown()))
+        return *text;  // as a date column stores it: no reading and writing again
     TDateTime moment = 0;
-    if (!MomentOf(Value(), moment)) return TField::AsString();
+    if (!MomentOf(stored, moment)) return TField::AsString();
     return MomentText(moment, Shown());
 }
 

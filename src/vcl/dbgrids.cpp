@@ -4,7 +4,6 @@
 #include <climits>
 
 #include "vcl/sysutils.h"
-#include "vcl/terminal.h"
 
 namespace vcl {
 
@@ -129,14 +128,27 @@ void TDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawSta
         canvas.FillRect(rect);
         return;
     }
-    const std::string text = field->DisplayText();
+    // Formatted into the drawn cell's own text, so that a handler may draw it again.
+    drawn_.Text = field->DisplayText();
+    const std::string& text = drawn_.Text;
     int x = rect.Left + kCellPadding;
     switch (field->Alignment()) {
         case taLeftJustify: break;
         case taRightJustify: x = rect.Right - kCellPadding - canvas.TextWidth(text); break;
         case taCenter: x = rect.Left + (rect.Width() - canvas.TextWidth(text)) / 2; break;
     }
+    drawn_.Field = field;
+    drawn_.Rect = rect;
+    drawn_.X = x;
     canvas.TextRect(rect, x, rect.Top + kCellPadding, text);
+}
+
+void TDBGrid::RedrawDataCell(const TRect& rect, TField* field, TGridDrawState state) {
+    if (!painting_ || !drawn_.Valid || field == nullptr || drawn_.Field != field || !(drawn_.Rect == rect)) {
+        DefaultDrawDataCell(rect, field, state);
+        return;
+    }
+    target_->TextRect(rect, drawn_.X, rect.Top + kCellPadding, drawn_.Text);
 }
 
 TGridLayout TDBGrid::Layout(const TCanvas& canvas) const {
@@ -204,6 +216,7 @@ void TDBGrid::PaintTo(TCanvas& canvas, const TRect& area) {
     painted_ = LayOut(fields, canvas);
     target_ = &canvas;
     painting_ = true;
+    ++paintCount_;
     try {
         PaintTitles(fields, area);
     } catch (...) {
@@ -256,6 +269,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     auto finish = [&] {
         target_ = &recorder_;
         painting_ = false;
+        drawn_.Valid = false;
     };
 
     try {
@@ -277,11 +291,13 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
                 canvas.Brush.Color = selected ? clHighlight : cellColor;
                 canvas.Font.Color = selected ? clHighlightText : textColor;
                 DefaultDrawDataCell(rect, field, state);
+                drawn_.Valid = true;
                 CallHandler(this, OnDrawDataCell, this, rect, field, state);
                 if (self.Gone()) {
                     goHome();  // the grid is gone: touch none of its members
                     return;
                 }
+                drawn_.Valid = false;
                 stop = !sameOpening() || link.Gone() || dataSource_ != source || source->DataSet() != ds;
             }
         }
@@ -296,17 +312,6 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     }
     finish();
     goHome();
-}
-
-void TDBGrid::RenderText(TTextCanvas& canvas, const TCellRect& cells) const {
-    const std::vector<std::string> lines = RenderLines(PaintedScreen(*this), TRenderMode::rmPlain);
-    if (lines.empty()) {
-        TWinControl::RenderText(canvas, cells);
-        return;
-    }
-    canvas.FillBlank(cells);
-    for (int i = 0; i < cells.Rows && i < static_cast<int>(lines.size()); ++i)
-        canvas.PutText(cells.Col, cells.Row + i, Utf8ToWin1252(lines[static_cast<std::size_t>(i)]), cells.Cols);
 }
 
 }  // namespace vcl

@@ -71,6 +71,15 @@ public:
     // Draws the field's DisplayText into the rectangle with the canvas's current font and
     // brush, numbers at the right. No field: the rectangle is filled blank.
     void DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+    // Draws the cell whose OnDrawDataCell is running once more with the canvas's current
+    // font and brush, with the text the paint formatted for it (a handler that only changes
+    // a cell's colours need not format its value again). Any other cell, and any cell
+    // outside a paint, is drawn as DefaultDrawDataCell draws it.
+    void RedrawDataCell(const TRect& rect, TField* field, TGridDrawState state);
+    // Whether a paint is drawing, and how many paints have begun drawing cells: a handler
+    // tells the cells of one paint from those of the next by them.
+    bool Painting() const noexcept { return painting_; }
+    unsigned long PaintCount() const noexcept { return paintCount_; }
 
     // The record number (from 1) shown in the first data row. Values below 1 are taken as 1.
     int TopRow() const noexcept { return topRow_; }
@@ -126,9 +135,6 @@ public:
     void PaintTo(TCanvas& canvas);
     void PaintTo(TCanvas& canvas, const TRect& area);
 
-    // Drawn as the last paint's plain text when the form is rendered.
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
-
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
@@ -147,8 +153,19 @@ private:
     int visibleRowCount_ = 10;
     int selectedIndex_ = 0;
     bool painting_ = false;
+    unsigned long paintCount_ = 0;
     bool dirty_ = true;
     TGridLayout painted_;
+    // The data cell the paint drew last, with its text and where the text went; Valid while
+    // its OnDrawDataCell runs.
+    struct TDrawnCell {
+        const TField* Field = nullptr;
+        TRect Rect{};
+        std::string Text;
+        int X = 0;
+        bool Valid = false;
+    };
+    TDrawnCell drawn_;
 };
 
 }  // namespace vcl

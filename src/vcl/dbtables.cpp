@@ -28,22 +28,26 @@ std::string TextFromSQLite(std::string_view utf8) {
 
 [[noreturn]] void RaiseEngineError(sqlite3* db, int code) { RaiseEngineError(code, sqlite3_errmsg(db)); }
 
+// Reads the column once, as the value the statement holds: one call into the connection
+// instead of one for the type and more for the content. The value belongs to the
+// statement's current row and is read at once, on the thread that steps it.
 void ReadColumn(sqlite3_stmt* stmt, int column, TFieldValue& value) {
-    switch (sqlite3_column_type(stmt, column)) {
+    sqlite3_value* cell = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(cell)) {
         case SQLITE_INTEGER:
-            value = static_cast<long long>(sqlite3_column_int64(stmt, column));
+            value = static_cast<long long>(sqlite3_value_int64(cell));
             break;
         case SQLITE_FLOAT:
-            value = sqlite3_column_double(stmt, column);
+            value = sqlite3_value_double(cell);
             break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            value = TextFromSQLite(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column))));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+            value = TextFromSQLite(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(cell))));
             break;
         }
         case SQLITE_BLOB: {
-            const void* data = sqlite3_column_blob(stmt, column);
-            const int bytes = sqlite3_column_bytes(stmt, column);
+            const void* data = sqlite3_value_blob(cell);
+            const int bytes = sqlite3_value_bytes(cell);
             value = TBlobData{bytes > 0 ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(bytes))
                                         : std::string()};
             break;

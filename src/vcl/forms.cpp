@@ -38,32 +38,6 @@ void TApplication::HandleCurrentException(TObject* Sender) {
 
 // ---- Controls -----------------------------------------------------------------------
 
-namespace {
-// Division rounding towards minus infinity, so that controls left of or above the
-// client area map to negative cells.
-int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int RoundDiv(int a, int b) { return FloorDiv(a + b / 2, b); }
-
-TCellRect Span(int col0, int col1, int row0, int row1) {
-    return TCellRect{col0, row0, std::max(1, col1 - col0), std::max(1, row1 - row0)};
-}
-}  // namespace
-
-TCellRect InnerCells(int left, int top, int width, int height) {
-    return Span(RoundDiv(left, kCellWidthPx), RoundDiv(left + width, kCellWidthPx),
-                RoundDiv(top, kCellHeightPx), RoundDiv(top + height, kCellHeightPx));
-}
-
-TCellRect OuterCells(int left, int top, int width, int height) {
-    return Span(FloorDiv(left, kCellWidthPx), FloorDiv(left + std::max(width, 1) - 1, kCellWidthPx) + 1,
-                FloorDiv(top, kCellHeightPx), FloorDiv(top + std::max(height, 1) - 1, kCellHeightPx) + 1);
-}
-
-TControl::~TControl() {
-    BeforeDestruction();
-    SetParent(nullptr);
-}
-
 TControl::TControl(TComponent* owner) : TComponent(owner) {
     // Not SetParent: a handle made now would see a control not yet built.
     parent_ = dynamic_cast<TForm*>(owner);
@@ -117,13 +91,6 @@ void TControl::CheckUserCanReach() const {
     if (reason == nullptr) return;
     const std::string name = Name().empty() ? std::string("The control") : Name();
     throw EInvalidOperation(name + " cannot take user input: " + reason);
-}
-
-TCellRect TControl::TextCells() const { return InnerCells(left_, top_, width_, height_); }
-
-void TControl::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    canvas.PutText(r.Col, r.Row + (r.Rows - 1) / 2, "<" + Name() + ">", r.Cols);
 }
 
 // ---- Forms --------------------------------------------------------------------------

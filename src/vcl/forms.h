@@ -1,5 +1,5 @@
 // The application object, forms and the controls placed on them, key events and shift
-// states, and a character-cell rendering of a form for terminals and tests.
+// states.
 #pragma once
 
 #include <cstdint>
@@ -69,27 +69,6 @@ void CallHandler(TObject* sender, const Handler& handler, Args&&... args) {
 }
 
 class TForm;
-class TTextCanvas;
-
-// A rectangle of character cells: column, row, and size in cells.
-struct TCellRect {
-    int Col = 0;
-    int Row = 0;
-    int Cols = 0;
-    int Rows = 0;
-    friend bool operator==(const TCellRect&, const TCellRect&) = default;
-};
-
-// Pixels per character cell when a form is drawn as text. Controls on the package's
-// windows are laid out in rows 24 pixels apart, so each row lands on its own line.
-inline constexpr int kCellWidthPx = 8;
-inline constexpr int kCellHeightPx = 24;
-
-// The cells whose larger part a pixel rectangle covers (at least one cell each way):
-// where a control's contents go.
-TCellRect InnerCells(int left, int top, int width, int height);
-// Every cell a pixel rectangle touches: where a thin frame line goes.
-TCellRect OuterCells(int left, int top, int width, int height);
 
 // Anything placed on a form. Position and size are in pixels within the form's client
 // area. Parent is the form the control sits on: the owner, when the owner is a form.
@@ -136,9 +115,6 @@ public:
     // Raises EInvalidOperation naming what keeps the user away from the control.
     void CheckUserCanReach() const;
 
-    // Drawing as text: the cells the control covers, and its picture in them.
-    virtual TCellRect TextCells() const;
-    virtual void RenderText(TTextCanvas& canvas, const TCellRect& cells) const;
     // Windowed controls (edits, lists, buttons) lie above graphic ones (bevels, speed buttons).
     virtual bool IsWindowed() const { return false; }
 
@@ -323,41 +299,5 @@ private:
 
 // The visible form in front of all others (stay-on-top forms before normal ones), or null.
 TForm* FrontForm();
-
-// A grid of character cells, each holding one glyph, drawn into and read back as UTF-8
-// text. Drawing outside the clip rectangle is ignored.
-class TTextCanvas {
-public:
-    TTextCanvas(int cols, int rows);
-    int Cols() const noexcept { return cols_; }
-    int Rows() const noexcept { return rows_; }
-    void SetClip(const TCellRect& clip) { clip_ = clip; }
-
-    // One glyph, given as UTF-8.
-    void PutGlyph(int col, int row, std::string_view utf8);
-    // Windows-1252 text in a field of `width` cells: padded with blanks, or cut with an
-    // ellipsis in its last cell when it does not fit. Control characters show as '?'.
-    void PutText(int col, int row, std::string_view text, int width);
-    // Text centred in a field of `width` cells.
-    void PutCentred(int col, int row, std::string_view text, int width);
-    void FillBlank(const TCellRect& r);
-    void DrawFrame(const TCellRect& r);
-    // One line per row, each ending in a line feed.
-    std::string Text() const;
-
-private:
-    bool Inside(int col, int row) const;
-
-    int cols_;
-    int rows_;
-    TCellRect clip_;
-    std::vector<std::string> cells_;
-};
-
-// The form as terminal text (UTF-8): a frame with the caption and border icons, and each
-// visible control at its place, graphic controls first, then windowed ones, each in
-// creation order. One column is kCellWidthPx pixels, one line kCellHeightPx pixels.
-// A hidden form is drawn as it would look when shown.
-std::string RenderFormText(const TForm& form);
 
 }  // namespace vcl

@@ -6,13 +6,6 @@
 
 namespace vcl {
 
-namespace {
-
-// The line a one-line control writes on: the middle of its cells.
-int MiddleRow(const TCellRect& r) { return r.Row + (r.Rows - 1) / 2; }
-
-}  // namespace
-
 std::string StripAccelerator(std::string_view caption) {
     std::string out;
     for (std::size_t i = 0; i < caption.size(); ++i) {
@@ -50,18 +43,6 @@ void TTextControl::EditedByUser(std::string text) {
 }
 
 // ---- TEdit --------------------------------------------------------------------------
-
-void TEdit::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    const int row = MiddleRow(r);
-    if (BorderStyle() == bsNone || r.Cols < 3) {
-        canvas.PutText(r.Col, row, Text(), r.Cols);
-        return;
-    }
-    canvas.PutGlyph(r.Col, row, "[");
-    canvas.PutText(r.Col + 1, row, Text(), r.Cols - 2);
-    canvas.PutGlyph(r.Col + r.Cols - 1, row, "]");
-}
 
 // ---- TComboBox ----------------------------------------------------------------------
 
@@ -128,19 +109,6 @@ void TComboBox::FollowItems(TStrings::TChange change, int index) {
             if (itemIndex_ == index && Items[index] != Text()) itemIndex_ = -1;
             break;
     }
-}
-
-void TComboBox::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    const int row = MiddleRow(r);
-    if (r.Cols < 4) {
-        canvas.PutText(r.Col, row, Text(), r.Cols);
-        return;
-    }
-    canvas.PutGlyph(r.Col, row, "[");
-    canvas.PutText(r.Col + 1, row, Text(), r.Cols - 3);
-    canvas.PutGlyph(r.Col + r.Cols - 2, row, "▾");
-    canvas.PutGlyph(r.Col + r.Cols - 1, row, "]");
 }
 
 // ---- TListBox -----------------------------------------------------------------------
@@ -276,80 +244,7 @@ void TListBox::Click(int index, TShiftState shift) {
     current_ = index;
 }
 
-void TListBox::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    // Scroll so that the current item shows, as the window keeps it in view.
-    const int count = Items.Count();
-    const int current = ItemIndex();
-    const int first = std::clamp(current - r.Rows + 1, 0, std::max(0, count - r.Rows));
-    // Each line: the selection mark, a blank, the item; the last column is the scroll bar.
-    const int textCols = r.Cols - 3;
-    for (int line = 0; line < r.Rows; ++line) {
-        const int row = r.Row + line, item = first + line;
-        if (item < count) {
-            canvas.PutGlyph(r.Col, row, selected_[static_cast<std::size_t>(item)] ? "■" : " ");
-            canvas.PutText(r.Col + 2, row, Items[item], textCols);
-        }
-        const char* edge = "│";
-        if (line == 0 && first > 0) edge = "↑";
-        if (line == r.Rows - 1 && first + r.Rows < count) edge = "↓";
-        canvas.PutGlyph(r.Col + r.Cols - 1, row, edge);
-    }
-}
-
 // ---- Buttons and bevels -------------------------------------------------------------
-
-void TButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    const int row = MiddleRow(r);
-    const std::string caption = StripAccelerator(Caption());
-    const int cols = r.Cols;
-    if (static_cast<int>(caption.size()) + 4 <= cols) {
-        canvas.PutCentred(r.Col, row, "[ " + caption + " ]", cols);
-    } else if (cols >= 3) {
-        canvas.PutGlyph(r.Col, row, "[");
-        canvas.PutText(r.Col + 1, row, caption, cols - 2);
-        canvas.PutGlyph(r.Col + cols - 1, row, "]");
-    } else {
-        canvas.PutText(r.Col, row, caption, cols);
-    }
-}
-
-void TSpeedButton::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    canvas.FillBlank(r);
-    const int row = MiddleRow(r);
-    const std::string caption = StripAccelerator(Caption());
-    if (!caption.empty()) {
-        canvas.PutCentred(r.Col, row, "[" + caption + "]", r.Cols);
-        return;
-    }
-    // A picture: a patterned square between brackets, centred.
-    const int col = r.Col + std::max(0, (r.Cols - 3) / 2);
-    canvas.PutGlyph(col, row, "[");
-    canvas.PutGlyph(col + 1, row, glyph_.Pixels.empty() ? " " : "▦");
-    canvas.PutGlyph(col + 2, row, "]");
-}
-
-TCellRect TBevel::TextCells() const { return OuterCells(Left(), Top(), Width(), Height()); }
-
-void TBevel::RenderText(TTextCanvas& canvas, const TCellRect& r) const {
-    const int right = r.Col + r.Cols - 1, bottom = r.Row + r.Rows - 1;
-    auto hline = [&](int row) {
-        for (int x = r.Col; x <= right; ++x) canvas.PutGlyph(x, row, "─");
-    };
-    auto vline = [&](int col) {
-        for (int y = r.Row; y <= bottom; ++y) canvas.PutGlyph(col, y, "│");
-    };
-    switch (shape_) {
-        case bsBox:
-        case bsFrame: canvas.DrawFrame(r); break;
-        case bsTopLine: hline(r.Row); break;
-        case bsBottomLine: hline(bottom); break;
-        case bsLeftLine: vline(r.Col); break;
-        case bsRightLine: vline(right); break;
-        case bsSpacer: break;
-    }
-}
 
 // ---- Simulated user input -----------------------------------------------------------
 

@@ -100,7 +100,6 @@ public:
     void SetBorderStyle(TBorderStyle style) { Assign(borderStyle_, style, TWidgetChange::Style); }
 
     bool AcceptsTyping() const override { return !readOnly_; }
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 private:
     bool readOnly_ = false;
@@ -131,7 +130,6 @@ public:
     void SetItemIndex(int index);
 
     bool AcceptsTyping() const override { return style_ != csDropDownList; }
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 protected:
     std::string AcceptedText(std::string text) const override;
@@ -180,7 +178,6 @@ public:
     // Makes the item the only selected one and the current one; -1 clears the selection.
     void SetItemIndex(int index);
 
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 private:
     friend void User::ClickItem(TListBox& list, int index, TShiftState shift);
@@ -223,7 +220,6 @@ public:
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
 
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 private:
     std::string caption_;
@@ -240,7 +236,6 @@ public:
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
 
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 private:
     TBitmap glyph_;
@@ -261,9 +256,6 @@ public:
     TBevelStyle Style() const noexcept { return style_; }
     void SetStyle(TBevelStyle style) { Assign(style_, style, TWidgetChange::Style); }
 
-    // The frame lies on the outermost cells the bevel touches, around what it groups.
-    TCellRect TextCells() const override;
-    void RenderText(TTextCanvas& canvas, const TCellRect& cells) const override;
 
 private:
     TBevelShape shape_ = bsBox;

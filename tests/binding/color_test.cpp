@@ -40,6 +40,22 @@ protected:
         if (main != nullptr) main->Status = fsOFF;
     }
 
+    // The query over a table of days with these values (SQL literals), and an entry for
+    // its one field in place of the usual one.
+    void UseDays(const std::vector<std::string>& values) {
+        db->ExecSQL("CREATE TABLE Tage(Day DATE)");
+        for (const std::string& value : values) db->ExecSQL("INSERT INTO Tage VALUES (" + value + ")");
+        query->SetSQL("SELECT * FROM Tage");
+        main->DeleteFelder(entry);
+        entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    }
+    // Yesterday, today and tomorrow as stored dates.
+    static std::vector<std::string> AroundToday() {
+        std::vector<std::string> days;
+        for (int offset : {-1, 0, 1}) days.push_back("'" + vcl::FormatDateTime("yyyy-mm-dd", vcl::Date() + offset) + "'");
+        return days;
+    }
+
     TFeld& Rule(int position) { return *std::next(entry->Fields.begin(), position); }
     void SetRule(int position, TFFUNKTION condition, std::string_view value, vcl::TColor color = kRule) {
         TFeld& rule = Rule(position);
@@ -124,6 +140,10 @@ TEST_F(ColorTest, MoreComparisons) {
         {"Day", 4, cfLower, "kein Datum", "xxx"},
         {"Day", 4, cfLower, "", "xxx"},
         {"Day", 4, cfHigher, "  ", "..."},
+        // A stored day begins at midnight: lower than a comparison moment later that day.
+        {"Day", 4, cfLower, "15.06.2020 12:00", "xx."},
+        {"Day", 4, cfEqual, "15.06.2020 00:00", ".x."},
+        {"Day", 4, cfHigherEqual, "15.06.2020 00:00:01", "..x"},
         // An auto-increment field is never coloured.
         {"Nr", 5, cfTrue, "", "..."},
     };
@@ -134,14 +154,31 @@ TEST_F(ColorTest, MoreComparisons) {
     }
 }
 
+TEST_F(ColorTest, DatesStoredInAnyFormCompareAsTheirMoments) {
+    // ISO days (a leap day among them), a day that does not exist, blanks around a day,
+    // a day with a time, and a number of days (43891 is 2020-03-01).
+    UseDays({"'2020-02-29'", "'2021-02-29'", "' 2020-03-01 '", "'2020-02-29 06:00'", "43891", "'0001-01-01'",
+             "'9999-12-31'"});
+    query->Open();
+    const struct {
+        TFFUNKTION condition;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {cfEqual, "29.02.2020", "x......"},
+        {cfLower, "01.03.2020", "x..x.x."},
+        {cfHigherEqual, "01.03.2020", "..x.x.x"},
+        {cfNot, "29.02.2020", "..xxxxx"},
+        {cfHigher, "29.02.2020 05:59", "..xxx.x"},
+    };
+    for (const auto& c : cases) {
+        SetRule(0, c.condition, c.value);
+        EXPECT_EQ(Coloured("Day"), c.expected) << int(c.condition) << " " << c.value;
+    }
+}
+
 TEST_F(ColorTest, ADateWithoutValueIsLowerForTodayAndEarlier) {
-    db->ExecSQL("CREATE TABLE Tage(Day DATE)");
-    const vcl::TDateTime today = vcl::Date();
-    for (int offset : {-1, 0, 1})
-        db->ExecSQL("INSERT INTO Tage VALUES ('" + vcl::FormatDateTime("yyyy-mm-dd", today + offset) + "')");
-    query->SetSQL("SELECT * FROM Tage");
-    main->DeleteFelder(entry);
-    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"DAY"});
+    UseDays(AroundToday());
     SetRule(0, cfLower, "");
     query->Open();
     EXPECT_EQ(Coloured("Day"), "xx.");  // yesterday, today (midnight is before now), not tomorrow
@@ -367,6 +404,89 @@ TEST_F(ColorTest, AColourComponentDestroyedBeforeAnotherOnTheSameGridLeavesNoGap
     EXPECT_EQ(kept, 18);
     delete second;
     EXPECT_EQ(grid->OnDrawDataCell.target<ColorDrawCellHandler>(), nullptr);
+}
+
+TEST_F(ColorTest, TheEntryAppliedAtOpenStaysTheSourceWhenTheDataSetsNamesOrTagChange) {
+    // Another dataset's entry under the key the query is about to take.
+    TFelder* other = StoreEntry(*main, "QUERY1", 7, "FORM1", {"TXT", "NUM", "FLT", "FLAG", "DAY", "NR"});
+    std::next(other->Fields.begin(), 1)->Function = cfTrue;
+    std::next(other->Fields.begin(), 1)->Color = 0x0000FF;
+    SetRule(1, cfEqual, "10");
+    query->Open();
+    ASSERT_EQ(binding->CurrentFelder(), entry);
+
+    query->SetTag(7);
+    main->DeleteFelder(StoreEntry(*main, "UNRELATED", 0, "", {}));  // the store changes
+    main->SetAllColorOff();
+    EXPECT_EQ(binding->CurrentFelder(), entry);
+    EXPECT_EQ(Coloured("Num"), ".x.");
+    query->SetName("Renamed");
+    form->SetName("FormRenamed");
+    main->DeleteFelder(StoreEntry(*main, "UNRELATED", 0, "", {}));
+    EXPECT_EQ(binding->CurrentFelder(), entry);
+    EXPECT_EQ(Coloured("Num"), ".x.");
+
+    // Once the applied entry is gone, the entry that now holds its key takes its place;
+    // never the one under the dataset's new key.
+    main->DeleteFelder(entry);
+    entry = StoreEntry(*main, "QUERY1", 0, "FORM1", {"TXT", "NUM"});
+    SetRule(1, cfHigher, "10");
+    EXPECT_EQ(binding->CurrentFelder(), entry);
+    EXPECT_EQ(Coloured("Num"), "..x");
+    main->DeleteFelder(entry);
+    EXPECT_EQ(binding->CurrentFelder(), nullptr);
+    EXPECT_EQ(Coloured("Num", vcl::clBtnFace), "xxx");
+    form->SetName("Form1");
+}
+
+TEST_F(ColorTest, ADrawCellHandlerThatClosesOrFreesTheDataSetLeavesNoFieldToColour) {
+    // Run under the sanitizers: the colour component must not read the freed field.
+    enum class Action { Close, FreeDatabase, FreeDataSet };
+    for (Action action : {Action::Close, Action::FreeDatabase, Action::FreeDataSet}) {
+        SCOPED_TRACE(int(action));
+        auto* base = new vcl::TDatabase(form, ":memory:");
+        base->ExecSQL("CREATE TABLE T(Txt VARCHAR(5), Num INTEGER); INSERT INTO T VALUES ('a', 1), ('b', 2)");
+        auto* q = new vcl::TQuery(form);
+        q->SetName("Query1");
+        q->SetDatabase(base);
+        q->SetSQL("SELECT * FROM T");
+        binding->SetDataSet(q);
+        source->SetDataSet(q);
+        colour->SETDBG(nullptr);
+        int calls = 0;
+        grid->OnDrawDataCell = [&](vcl::TObject*, const vcl::TRect&, vcl::TField*, vcl::TGridDrawState) {
+            if (++calls != 2) return;
+            if (action == Action::Close) q->Close();
+            if (action == Action::FreeDatabase) delete base;
+            if (action == Action::FreeDataSet) delete q;
+        };
+        colour->SETDBG(grid);
+        SetRule(0, cfTrue, "");
+        SetRule(1, cfTrue, "");
+        q->Open();
+        grid->Paint();
+        EXPECT_EQ(calls, 2);  // the paint stops with the closed dataset
+        grid->OnDrawDataCell = nullptr;
+        colour->SETDBG(nullptr);
+        if (action != Action::FreeDataSet) delete q;
+        if (action != Action::FreeDatabase) delete base;
+    }
+}
+
+TEST_F(ColorTest, ADatePaintedWithoutComparisonValueComparesWithTheMomentOfThePaint) {
+    UseDays(AroundToday());
+    SetRule(0, cfLower, "");
+    query->Open();
+    for (int paint = 0; paint < 2; ++paint) {
+        grid->Paint();
+        EXPECT_EQ(PaintedCell(0, 1).FontColor, kRule);  // the selected cell: its text
+        EXPECT_EQ(PaintedCell(0, 2).BrushColor, kRule);
+        EXPECT_EQ(PaintedCell(0, 3).BrushColor, grid->Color());
+    }
+    SetRule(0, cfHigher, "");  // a rule changed in place between paints
+    grid->Paint();
+    EXPECT_EQ(PaintedCell(0, 2).BrushColor, grid->Color());
+    EXPECT_EQ(PaintedCell(0, 3).BrushColor, kRule);
 }
 
 TEST(ColorNoApplicationTest, WithoutAnApplicationTheGridIsRememberedButNotHooked) {

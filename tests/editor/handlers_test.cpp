@@ -370,3 +370,39 @@ TEST_F(HandlersTest, TheColourButtonPutsThePickedColourIntoTheColorRow) {
 
 }  // namespace
 }  // namespace editor_test
+
+namespace editor_test {
+namespace {
+
+TEST_F(HandlersTest, TheRowTableNamesEachRowItsControlAndTheTextsItTakes) {
+    const auto& rows = TMainSpaltwerkEdtior::PropertyRows();
+    ASSERT_EQ(rows.size(), 10u);
+    const Texts names = {"Index",  "Caption", "EditMask", "DisplayMask", "Visible",
+                         "Readonly", "Length", "Color",   "Function",    "Value"};
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].Name, names[k]);
+        EXPECT_EQ(&W().RowControl(rows[k]), &Row(names[k]));
+        EXPECT_EQ(TMainSpaltwerkEdtior::PropertyRow(vcl::UpperCase(names[k])), &rows[k]);
+    }
+    EXPECT_EQ(TMainSpaltwerkEdtior::PropertyRow("Colour"), nullptr);
+
+    struct Case {
+        const char* row;
+        const char* field;
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Index", "NAME", " 2 ", true},        {"Index", "NAME", "zwei", false},
+        {"Length", "KDNR", "12a", false},      {"Color", "KDNR", "12a", true},
+        {"Function", "KDNR", "lowerequal", true}, {"Function", "KDNR", " Lower", false},
+        {"DisplayMask", "UMSATZ", "#,##0", true}, {"DisplayMask", "AKTIV", "ja;nein", true},
+        {"DisplayMask", "NAME", "x", false},   {"Caption", "NAME", "", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMainSpaltwerkEdtior::PropertyRow(c.row)->Accepts(Live(c.field), c.text), c.accepted)
+            << c.row << " " << c.field << " '" << c.text << "'";
+}
+
+}  // namespace
+}  // namespace editor_test

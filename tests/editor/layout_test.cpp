@@ -6,6 +6,7 @@
 
 #include "editor/editor_fixture.h"
 #include "package/pictures.h"
+#include "vcl/text/formtext.h"
 
 namespace editor_test {
 namespace {

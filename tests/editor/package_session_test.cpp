@@ -12,7 +12,7 @@
 #include "store/main_spaltwerk.h"
 #include "support/temp_drive.h"
 #include "vcl/dbgrids.h"
-#include "vcl/terminal.h"
+#include "vcl/text/terminal.h"
 #include "vcl/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"

@@ -13,7 +13,8 @@
 #include "vcl/dbgrids.h"
 #include "vcl/dbtables.h"
 #include "vcl/forms.h"
-#include "vcl/terminal.h"
+#include "vcl/text/formtext.h"
+#include "vcl/text/terminal.h"
 
 namespace {
 

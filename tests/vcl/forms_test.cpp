@@ -8,6 +8,7 @@
 #include "vcl/controls_fixture.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
+#include "vcl/text/formtext.h"
 
 namespace controls_test {
 namespace {
@@ -262,3 +263,25 @@ TEST_F(SampleWindowTest, TheFieldListScrollsToItsCurrentItem) {
 
 }  // namespace
 }  // namespace controls_test
+
+namespace {
+
+TEST(TextWidgetSetTest, AFormCountsTheChangesThatCallForRedrawing) {
+    vcl::TTextWidgetSet terminal;
+    vcl::TWidgetSet* const previous = vcl::WidgetSet;
+    vcl::WidgetSet = &terminal;
+    {
+        vcl::TForm form(nullptr);
+        auto* edit = new vcl::TEdit(&form);
+        EXPECT_EQ(vcl::TTextWidgetSet::Changes(form), 0) << "no handle before the first Show";
+        form.Show();
+        const long shown = vcl::TTextWidgetSet::Changes(form);
+        edit->SetText("x");
+        edit->SetText("x");
+        form.SetCaption("Kunden");
+        EXPECT_EQ(vcl::TTextWidgetSet::Changes(form), shown + 2) << "each real change once";
+    }
+    vcl::WidgetSet = previous;
+}
+
+}  // namespace

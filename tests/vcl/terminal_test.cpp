@@ -5,7 +5,7 @@
 
 #include "vcl/graphics.h"
 #include "vcl/dbgrids.h"
-#include "vcl/terminal.h"
+#include "vcl/text/terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "vcl/terminal.h"
+#include "vcl/text/terminal.h"
 
 #include <unistd.h>
 
