@@ -206,11 +206,13 @@ void SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
 }
 
 void ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
-    if (PQgetisnull(result, row, column)) {
+    const int length = PQgetlength(result, row, column);
+    // A null has length 0, so only empty values need asking whether they are one.
+    if (length == 0 && PQgetisnull(result, row, column)) {
         value = Null;
         return;
     }
-    const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+    const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(length));
     SetValue(text, kind, value);
 }
 
@@ -513,8 +515,12 @@ void TPgConnection::EndCursor(TPgCursor* cursor) noexcept {
     if (lastReader) readTransaction_ = false;
     if (!Alive()) return;
     const bool failed = PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
-    std::string sql = failed ? "" : "CLOSE " + cursor->Name();
-    if (lastReader) sql += failed ? "ROLLBACK" : "; COMMIT";
+    // The end of the reading transaction closes its cursors: no CLOSE needed before COMMIT.
+    std::string sql;
+    if (lastReader)
+        sql = failed ? "ROLLBACK" : "COMMIT";
+    else if (!failed)
+        sql = "CLOSE " + cursor->Name();
     if (!sql.empty()) TResult(PQexec(conn_.get(), sql.c_str()));
 }
 
