@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 
 namespace vcl {
@@ -86,22 +88,60 @@ TPgValue ValueKind(unsigned oid) noexcept {
 
 // ---- Values --------------------------------------------------------------------------------
 
-std::string TextFromServer(std::string_view utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(utf8);
-    return Utf8ToWin1252(utf8);
+bool IsAscii(std::string_view text) noexcept {
+    // Eight bytes at a time: most values are short plain ASCII.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+std::string TextFromServer(std::string_view utf8) { return IsAscii(utf8) ? std::string(utf8) : Utf8ToWin1252(utf8); }
+
+// The values are written into their place in the row rather than returned: a fetched row is
+// a thousand of them per screen, and each temporary variant costs a move and a destruction.
+void SetText(std::string_view utf8, TFieldValue& value) {
+    if (IsAscii(utf8))
+        value.emplace<std::string>(utf8);
+    else
+        value.emplace<std::string>(Utf8ToWin1252(utf8));
+}
+
+// Whole text as a number of type T; false when it is not one (or only in part).
+template <class T>
+bool ParseWhole(std::string_view text, T& number) noexcept {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return ec == std::errc() && end == text.data() + text.size();
 }
 
 // A decimal text as a whole number when it is one that fits, otherwise as a real number,
 // as SQLite keeps a NUMERIC column; text that is no number stays text.
-TFieldValue DecimalValue(std::string_view text) {
+void SetDecimal(std::string_view text, TFieldValue& value) {
     long long whole = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), whole);
-    if (ec == std::errc() && end == text.data() + text.size()) return whole;
+    if (ParseWhole(text, whole)) {
+        value.emplace<long long>(whole);
+        return;
+    }
     double real = 0;
-    const auto [rend, rec] = std::from_chars(text.data(), text.data() + text.size(), real);
-    if (rec == std::errc() && rend == text.data() + text.size()) return real;
-    return TextFromServer(text);
+    if (ParseWhole(text, real)) {
+        value.emplace<double>(real);
+        return;
+    }
+    SetText(text, value);
+}
+
+// money as lc_monetary C writes it for the session ("-$1,234.50"): its digits, sign and point.
+void SetMoney(std::string_view text, TFieldValue& value) {
+    char buffer[64];
+    std::size_t length = 0;
+    for (char c : text)
+        if (((c >= '0' && c <= '9') || c == '.' || c == '-') && length < sizeof buffer) buffer[length++] = c;
+    SetDecimal(std::string_view(buffer, length), value);
 }
 
 int HexDigit(char c) noexcept {
@@ -114,9 +154,9 @@ int HexDigit(char c) noexcept {
 TBlobData ByteaValue(std::string_view text) {
     TBlobData blob;
     if (text.starts_with("\\x")) {
-        blob.Bytes.reserve((text.size() - 2) / 2);
-        for (std::size_t i = 2; i + 1 < text.size(); i += 2)
-            blob.Bytes += static_cast<char>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1]));
+        blob.Bytes.resize((text.size() - 2) / 2);
+        for (std::size_t i = 2, out = 0; i + 1 < text.size(); i += 2, ++out)
+            blob.Bytes[out] = static_cast<char>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1]));
         return blob;
     }
     // The older escape format, should a server still send it.
@@ -138,37 +178,42 @@ std::string_view WithoutZone(std::string_view text) {
     return sign == std::string_view::npos ? text : text.substr(0, sign);
 }
 
-TFieldValue ReadValue(std::string_view text, TPgValue kind) {
+void SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
     switch (kind) {
-        case TPgValue::Integer:
-        case TPgValue::Decimal:
+        case TPgValue::Integer: {
+            long long whole = 0;
+            if (ParseWhole(text, whole))
+                value.emplace<long long>(whole);
+            else
+                SetDecimal(text, value);
+            return;
+        }
         case TPgValue::Float: {
-            if (kind == TPgValue::Float) {
-                double real = 0;
-                const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), real);
-                if (ec == std::errc() && end == text.data() + text.size()) return real;
-            }
-            return DecimalValue(text);
+            double real = 0;
+            if (ParseWhole(text, real))
+                value.emplace<double>(real);
+            else
+                SetDecimal(text, value);  // "NaN", "Infinity": from_chars spells them otherwise
+            return;
         }
-        case TPgValue::Boolean: return static_cast<long long>(!text.empty() && text[0] == 't');
-        case TPgValue::Money: {
-            // lc_monetary is C for the session: "-$1,234.50".
-            std::string number;
-            for (char c : text)
-                if ((c >= '0' && c <= '9') || c == '.' || c == '-') number += c;
-            return DecimalValue(number);
-        }
-        case TPgValue::Bytes: return ByteaValue(text);
-        case TPgValue::TextWithZone: return TextFromServer(WithoutZone(text));
-        case TPgValue::Text: break;
+        case TPgValue::Decimal: return SetDecimal(text, value);
+        case TPgValue::Boolean: value.emplace<long long>(!text.empty() && text[0] == 't'); return;
+        case TPgValue::Money: return SetMoney(text, value);
+        case TPgValue::Bytes: value.emplace<TBlobData>(ByteaValue(text)); return;
+        case TPgValue::TextWithZone: return SetText(WithoutZone(text), value);
+        case TPgValue::Text: return SetText(text, value);
     }
-    return TextFromServer(text);
 }
 
-TFieldValue CellValue(const PGresult* result, int row, int column, TPgValue kind) {
-    if (PQgetisnull(result, row, column)) return Null;
-    const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
-    return ReadValue(text, kind);
+void ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
+    const int length = PQgetlength(result, row, column);
+    // A null has length 0, so only empty values need asking whether they are one.
+    if (length == 0 && PQgetisnull(result, row, column)) {
+        value = Null;
+        return;
+    }
+    const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(length));
+    SetValue(text, kind, value);
 }
 
 // libpq's messages end in a newline and may run over several lines.
@@ -470,8 +515,12 @@ void TPgConnection::EndCursor(TPgCursor* cursor) noexcept {
     if (lastReader) readTransaction_ = false;
     if (!Alive()) return;
     const bool failed = PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
-    std::string sql = failed ? "" : "CLOSE " + cursor->Name();
-    if (lastReader) sql += failed ? "ROLLBACK" : "; COMMIT";
+    // The end of the reading transaction closes its cursors: no CLOSE needed before COMMIT.
+    std::string sql;
+    if (lastReader)
+        sql = failed ? "ROLLBACK" : "COMMIT";
+    else if (!failed)
+        sql = "CLOSE " + cursor->Name();
     if (!sql.empty()) TResult(PQexec(conn_.get(), sql.c_str()));
 }
 
@@ -656,7 +705,7 @@ bool TPgCursor::Fetch(std::span<TFieldValue> row) {
         FetchBatch();
     }
     const PGresult* result = batches_.front().get();
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = CellValue(result, next_, static_cast<int>(i), kinds_[i]);
+    for (std::size_t i = 0; i < row.size(); ++i) ReadCell(result, next_, static_cast<int>(i), kinds_[i], row[i]);
     ++next_;
     return true;
 }
@@ -745,7 +794,9 @@ void TPgStatement::ExecSQL() {
 TFieldValue TPgStatement::Column(int index) const {
     if (index < 0 || index >= columns_) throw EListError("Column index out of range (" + IntToStr(index) + ")");
     if (result_ == nullptr || row_ < 0) return Null;
-    return CellValue(result_.get(), row_, index, ValueKind(columnTypes_[static_cast<std::size_t>(index)]));
+    TFieldValue value;
+    ReadCell(result_.get(), row_, index, ValueKind(columnTypes_[static_cast<std::size_t>(index)]), value);
+    return value;
 }
 
 }  // namespace vcl
