@@ -1,12 +1,13 @@
 # Installing: the libraries with their public headers, the programs, a CMake package
-# (find_package(Spaltwerk) gives Spaltwerk::<library>) and a pkg-config file (spaltwerk.pc).
+# (find_package(Spaltwerk) gives Spaltwerk::<library>, the window library Spaltwerk::vcl_fltk
+# too when it was built) and a pkg-config file (spaltwerk.pc).
 
 include(CMakePackageConfigHelpers)
 
 set(SPALTWERK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Spaltwerk)
 set(SPALTWERK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS ${SPALTWERK_EXPORTED_LIBRARIES} EXPORT SpaltwerkTargets
+install(TARGETS ${SPALTWERK_EXPORTED_LIBRARIES} ${SPALTWERK_WINDOW_LIBRARIES} EXPORT SpaltwerkTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR})
