@@ -40,8 +40,4 @@ private:
     TKundenForm& form_;
 };
 
-// The names of the window's property rows, in their order.
-inline constexpr std::string_view kRowNames[] = {"Index",  "Caption", "EditMask", "DisplayMask", "Visible",
-                                                 "Readonly", "Length", "Color",   "Function",    "Value"};
-
 }  // namespace demo

@@ -372,7 +372,7 @@ int Show(const fs::path& databasePath, const TOutput& out) {
 // Checks the operands of set before the store opens, so that nothing is learnt or written
 // for a change that cannot be made: the dataset, its field (the dataset is opened for it,
 // which does nothing else while the store is closed), the row, and the value against the
-// row and the field's kind. The lists' items come from an editor window of its own.
+// row and the field's kind.
 // Returns the text to enter.
 std::string CheckSetArguments(vcl::TDBDataSet& dataSet, const std::string& fieldName, const std::string& row,
                               const std::string& value) {
@@ -384,9 +384,12 @@ std::string CheckSetArguments(vcl::TDBDataSet& dataSet, const std::string& field
         throw demo::EValueRefused(dataSet.Name() + " has no field '" + vcl::EscapeForMessage(fieldName) +
                                   "'; its fields: " + fields);
     }
-    const spaltwerk::TMainSpaltwerkEdtior window(nullptr);
-    const auto items = [](const vcl::TStrings& list) { return std::vector<std::string>(list.begin(), list.end()); };
-    const demo::TRowChoices choices{items(window.ComboBox2->Items), items(window.ComboBox5->Items)};
+    // The lists' items come from the editor window's own row table.
+    const auto items = [](std::string_view rowName) {
+        const auto* row = spaltwerk::TMainSpaltwerkEdtior::PropertyRow(rowName);
+        return std::vector<std::string>(row->Items.begin(), row->Items.end());
+    };
+    const demo::TRowChoices choices{items("Visible"), items("Function")};
     std::string text = demo::CheckedRowValue(row, value, *field, choices);
     dataSet.Close();
     return text;

@@ -1,6 +1,6 @@
 #include "row_value.h"
 
-#include "editor_session.h"
+#include "editor/editor_window.h"
 #include "store/field_masks.h"
 #include "store/records.h"
 #include "vcl/db.h"
@@ -50,10 +50,10 @@ using spaltwerk::TFeld;
 }  // namespace
 
 std::string RowName(std::string_view row) {
-    for (std::string_view name : kRowNames)
-        if (vcl::UpperCase(name) == vcl::UpperCase(row)) return std::string(name);
+    using spaltwerk::TMainSpaltwerkEdtior;
+    if (const auto* found = TMainSpaltwerkEdtior::PropertyRow(row)) return found->Name;
     std::string names;
-    for (std::string_view name : kRowNames) names += (names.empty() ? "" : ", ") + std::string(name);
+    for (const auto& each : TMainSpaltwerkEdtior::PropertyRows()) names += (names.empty() ? "" : ", ") + std::string(each.Name);
     throw EValueRefused("the editor has no row " + QuotedValue(row) + "; rows: " + names);
 }
 
