@@ -359,7 +359,7 @@ std::string MomentText(TDateTime value, TPart shown) {
 
 TField::TField() : TComponent(nullptr) {}
 
-TField::~TField() { BeforeDestruction(); }
+TField::~TField() = default;
 
 void TField::SetIndex(int index) {
     if (dataSet_ == nullptr) return;
