@@ -13,6 +13,13 @@ TComponent::TComponent(TComponent* owner) {
 
 TComponent::~TComponent() { BeforeDestruction(); }
 
+void TComponent::operator delete(TComponent* component, std::destroying_delete_t) {
+    component->TellEnd();
+    void* const whole = dynamic_cast<void*>(component);  // the start of the full object
+    component->~TComponent();
+    ::operator delete(whole);
+}
+
 TComponent* TComponent::Components(int index) const {
     if (index < 0 || index >= ComponentCount())
         throw EListError("Component index out of bounds (" + IntToStr(index) + ")");
@@ -51,9 +58,19 @@ void TComponent::Notification(TComponent* component, TOperation operation) {
 }
 
 void TComponent::BeforeDestruction() {
-    if (destroying_) return;
-    destroying_ = true;
-    Ending();
+    if (finished_) return;
+    finished_ = true;
+    TellEnd();
+    DestroyComponents();
+    if (owner_ != nullptr) owner_->RemoveComponent(this);
+}
+
+void TComponent::TellEnd() {
+    if (!destroying_) {
+        destroying_ = true;
+        Ending();
+    }
+    // Also those who linked up after the first telling (while a destructor ran) hear it.
     // Tell everyone linked with this component, first unlinking them so that nobody
     // calls back into a half-destroyed object.
     while (!free_notifies_.empty()) {
@@ -62,8 +79,6 @@ void TComponent::BeforeDestruction() {
         std::erase(other->free_notifies_, this);
         other->Notification(this, TOperation::opRemove);
     }
-    DestroyComponents();
-    if (owner_ != nullptr) owner_->RemoveComponent(this);
 }
 
 void TComponent::DestroyComponents() {

@@ -4,9 +4,18 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// GCC's -Wmismatched-new-delete takes the destroying operator delete of TComponent (below)
+// for a mismatch with the global operator new in some inlined deleting destructors; the pair
+// is correct (it releases with the global operator delete), so the check is off for
+// component code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 namespace vcl {
 
@@ -72,16 +81,25 @@ public:
     // True from the moment destruction has begun.
     bool Destroying() const noexcept { return destroying_; }
 
+    // The one destroy path of every component freed with delete (by its owner, a smart
+    // pointer or anyone): Ending runs and the listeners hear of the end on the whole
+    // object, so they still find every member; then the destructors run, the base one
+    // deleting the owned components (last created first) and leaving the owner. No class
+    // writes this by hand. A component on the stack hears it from its base destructor;
+    // its class keeps its own members safe for that.
+    static void operator delete(TComponent* component, std::destroying_delete_t);
+    // The release when a constructor throws (the allocation is the global one).
+    static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+
 protected:
     // Called on this component when a component it is linked with goes away: one it
     // registered with FreeNotification, or one it owns. The default passes an owned
     // component's removal on to the other owned components, as the class library does.
     virtual void Notification(TComponent* component, TOperation operation);
 
-    // Tells the listeners, deletes the owned components and leaves the owner. Idempotent.
-    // A C++ destructor runs after the derived parts are gone; a class whose members its
-    // owned components or listeners may touch while they go (a form's key event, a
-    // dataset's events) calls this first thing in its own destructor.
+    // The destroy path: Ending, then the listeners hear of the end, the owned components
+    // are deleted and the component leaves its owner. Idempotent; the base destructor runs
+    // it (delete has already run its first two steps).
     void BeforeDestruction();
 
     // Deletes the owned components, last created first.
@@ -98,7 +116,11 @@ private:
     TComponent* owner_ = nullptr;
     std::string name_;
     int tag_ = 0;
+    // Ending runs (once) and the listeners hear of the end.
+    void TellEnd();
+
     bool destroying_ = false;
+    bool finished_ = false;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> free_notifies_;
 };

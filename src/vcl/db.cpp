@@ -26,10 +26,7 @@ bool SameName(std::string_view a, std::string_view b) noexcept {
 
 TDataSet::TDataSet(TComponent* owner) : TComponent(owner) {}
 
-TDataSet::~TDataSet() {
-    BeforeDestruction();
-    CloseQuietly();
-}
+TDataSet::~TDataSet() { CloseQuietly(); }
 
 // ---- Opening and closing ------------------------------------------------------------------
 
@@ -301,14 +298,15 @@ void TDataSet::EnableControls() {
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove) std::erase(dataSources_, dynamic_cast<TDataSource*>(component));
+    if (operation == TOperation::opRemove)
+        std::erase_if(dataSources_, [&](TDataSource* s) { return static_cast<TComponent*>(s) == component; });
 }
 
 // ---- TDataSource ----------------------------------------------------------------------------
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
 
-TDataSource::~TDataSource() { BeforeDestruction(); }
+TDataSource::~TDataSource() = default;
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
     if (dataSet == dataSet_) return;
@@ -325,23 +323,29 @@ void TDataSource::SetDataSet(TDataSet* dataSet) {
 }
 
 void TDataSource::AddLink(TDataAware* control) {
-    if (control != nullptr && std::find(links_.begin(), links_.end(), control) == links_.end())
-        links_.push_back(control);
+    if (control == nullptr || Linked(control)) return;
+    links_.push_back({control, dynamic_cast<const TComponent*>(control)});
 }
 
-void TDataSource::RemoveLink(TDataAware* control) { std::erase(links_, control); }
+void TDataSource::RemoveLink(TDataAware* control) {
+    std::erase_if(links_, [&](const TLink& link) { return link.Control == control; });
+}
+
+bool TDataSource::Linked(const TDataAware* control) const {
+    return std::any_of(links_.begin(), links_.end(), [&](const TLink& link) { return link.Control == control; });
+}
 
 void TDataSource::DataEvent(TDataEvent event) {
-    const std::vector<TDataAware*> links = links_;
-    for (TDataAware* control : links)
-        if (std::find(links_.begin(), links_.end(), control) != links_.end()) control->DataChanged(event);
+    const std::vector<TLink> links = links_;
+    for (const TLink& link : links)
+        if (Linked(link.Control)) link.Control->DataChanged(event);
 }
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation != TOperation::opRemove) return;
     if (component == dataSet_) dataSet_ = nullptr;
-    RemoveLink(dynamic_cast<TDataAware*>(component));
+    std::erase_if(links_, [&](const TLink& link) { return link.Component == component; });
 }
 
 int TDataSet::RecordCount() {
@@ -381,9 +385,7 @@ private:
 TMemDataSet::TMemDataSet(TComponent* owner) : TDataSet(owner) {}
 
 TMemDataSet::~TMemDataSet() {
-    // Listeners may still move the cursor, which reads records_.
-    BeforeDestruction();
-    CloseQuietly();
+    CloseQuietly();  // before records_ goes
 }
 
 void TMemDataSet::AddFieldDef(std::string name, TFieldType type, int size) {

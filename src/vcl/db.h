@@ -521,8 +521,14 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    bool Linked(const TDataAware* control) const;
+
     TDataSet* dataSet_ = nullptr;
-    std::vector<TDataAware*> links_;
+    struct TLink {
+        TDataAware* Control;
+        const TComponent* Component;  // the same object, known while it was whole
+    };
+    std::vector<TLink> links_;
 };
 
 // A dataset whose columns and rows are defined in code.

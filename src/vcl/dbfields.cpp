@@ -404,7 +404,7 @@ bool IsIsoDate(std::string_view s) noexcept {
 
 TField::TField() : TComponent(nullptr) {}
 
-TField::~TField() { BeforeDestruction(); }
+TField::~TField() = default;
 
 void TField::SetIndex(int index) {
     if (dataSet_ == nullptr) return;

@@ -23,10 +23,7 @@ constexpr long long kMaxExtent = INT_MAX / 2;
 
 TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner) {}
 
-TDBGrid::~TDBGrid() {
-    // Listeners hear of the grid going while its canvas and handler still exist.
-    BeforeDestruction();
-}
+TDBGrid::~TDBGrid() = default;
 
 void TDBGrid::SetDataSource(TDataSource* dataSource) {
     if (dataSource == dataSource_) return;

@@ -189,8 +189,8 @@ TDatabase::TDatabase(TComponent* owner) : TComponent(owner) {}
 TDatabase::TDatabase(TComponent* owner, std::string_view databaseName) : TComponent(owner) { Open(databaseName); }
 
 TDatabase::~TDatabase() {
-    // The datasets hear of it first and close while the connection is still there.
-    BeforeDestruction();
+    // Freed with delete, the datasets heard of it in the destroy path and closed while the
+    // connection was still there.
     handle_.reset();
     pg_.reset();
 }
@@ -398,10 +398,7 @@ TFieldValue TSQLStatement::Column(int index) const {
 
 TDBDataSet::TDBDataSet(TComponent* owner) : TDataSet(owner) {}
 
-TDBDataSet::~TDBDataSet() {
-    BeforeDestruction();
-    CloseQuietly();
-}
+TDBDataSet::~TDBDataSet() { CloseQuietly(); }
 
 void TDBDataSet::SetDatabase(TDatabase* database) {
     if (database == database_) return;
@@ -436,7 +433,7 @@ void TDBDataSet::Notification(TComponent* component, TOperation operation) {
 
 TQuery::TQuery(TComponent* owner) : TDBDataSet(owner) {}
 
-TQuery::~TQuery() { BeforeDestruction(); }
+TQuery::~TQuery() = default;
 
 void TQuery::SetSQL(std::string sql) {
     if (sql == sql_) return;
@@ -453,7 +450,7 @@ std::string TQuery::SelectSQL() const { return sql_; }
 
 TTable::TTable(TComponent* owner) : TDBDataSet(owner) {}
 
-TTable::~TTable() { BeforeDestruction(); }
+TTable::~TTable() = default;
 
 void TTable::SetTableName(std::string tableName) {
     if (tableName == tableName_) return;

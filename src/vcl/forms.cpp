@@ -14,7 +14,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
-    BeforeDestruction();  // the forms go while the application object is still reachable
+    DestroyComponents();  // the forms go while the application object is still reachable
     if (Application == this) Application = nullptr;
 }
 
@@ -42,6 +42,11 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
     // Not SetParent: a handle made now would see a control not yet built.
     parent_ = dynamic_cast<TForm*>(owner);
     if (parent_ != nullptr) parent_->controls_.push_back(this);
+}
+
+TControl::~TControl() {
+    handle_.reset();
+    SetParent(nullptr);
 }
 
 void TControl::SetParent(TForm* parent) {
@@ -108,7 +113,9 @@ TForm::TForm(TComponent* owner) : TComponent(owner) { allForms().push_back(this)
 TForm::~TForm() {
     std::erase(allForms(), this);
     visible_ = false;
-    BeforeDestruction();  // owned controls leave controls_ as they go
+    // Freed with delete, the controls went in the destroy path while the form was whole;
+    // on the stack they go after this, and must not reach back into the form.
+    DestroyHandles();
     for (TControl* c : controls_) c->parent_ = nullptr;
     controls_.clear();
 }

@@ -1,6 +1,5 @@
 // Standard controls: edit fields, combo boxes, list boxes, buttons, speed buttons and
-// bevels, and simulated user input on them. Each control class tells its listeners of its
-// end (BeforeDestruction) before its own members go, so a listener may still read them.
+// bevels, and simulated user input on them.
 // Every visual property is a getter and a setter that tells the control's handle of a
 // real change.
 #pragma once
@@ -61,7 +60,6 @@ void DblClick(TControl& control);
 class TTextControl : public TWinControl {
 public:
     using TWinControl::TWinControl;
-    ~TTextControl() override { BeforeDestruction(); }
 
     const std::string& Text() const noexcept { return text_; }
     // Sets the text and raises OnChange, as typing does; an unchanged text raises nothing.
@@ -92,7 +90,6 @@ private:
 class TEdit : public TTextControl {
 public:
     explicit TEdit(TComponent* owner) : TTextControl(owner) {}
-    ~TEdit() override { BeforeDestruction(); }
 
     bool ReadOnly() const noexcept { return readOnly_; }
     void SetReadOnly(bool readOnly) { Assign(readOnly_, readOnly, TWidgetChange::ReadOnly); }
@@ -113,7 +110,6 @@ enum TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList, csOwn
 class TComboBox : public TTextControl {
 public:
     explicit TComboBox(TComponent* owner);
-    ~TComboBox() override { BeforeDestruction(); }
 
     TStrings Items;
     TComboBoxStyle Style() const noexcept { return style_; }
@@ -152,7 +148,6 @@ private:
 class TListBox : public TWinControl {
 public:
     explicit TListBox(TComponent* owner);
-    ~TListBox() override { BeforeDestruction(); }
 
     TStrings Items;
     // Shift and Ctrl extend the selection of a multi-select list (see User::ClickItem).
@@ -214,7 +209,6 @@ private:
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* owner) : TWinControl(owner) { SetColor(clBtnFace); }
-    ~TButton() override { BeforeDestruction(); }
 
     // '&' marks the accelerator key; "&&" is an ampersand.
     const std::string& Caption() const noexcept { return caption_; }
@@ -229,7 +223,6 @@ private:
 class TSpeedButton : public TGraphicControl {
 public:
     explicit TSpeedButton(TComponent* owner) : TGraphicControl(owner) { SetColor(clBtnFace); }
-    ~TSpeedButton() override { BeforeDestruction(); }
 
     const TBitmap& Glyph() const noexcept { return glyph_; }
     void SetGlyph(TBitmap glyph) { Assign(glyph_, std::move(glyph), TWidgetChange::Style); }
@@ -249,7 +242,6 @@ enum TBevelStyle : std::uint8_t { bsLowered, bsRaised };
 class TBevel : public TGraphicControl {
 public:
     explicit TBevel(TComponent* owner) : TGraphicControl(owner) { SetColor(clBtnFace); }
-    ~TBevel() override { BeforeDestruction(); }
 
     TBevelShape Shape() const noexcept { return shape_; }
     void SetShape(TBevelShape shape) { Assign(shape_, shape, TWidgetChange::Style); }

@@ -466,3 +466,32 @@ TEST(StripAcceleratorTest, RemovesTheMarks) {
 
 }  // namespace
 }  // namespace controls_test
+
+namespace {
+
+// Reads the edit's text when it hears of the edit's end.
+class TextWatch : public vcl::TComponent {
+public:
+    explicit TextWatch(vcl::TEdit* edit) : vcl::TComponent(nullptr), edit_(edit) { FreeNotification(edit); }
+    std::string heard;
+
+protected:
+    void Notification(vcl::TComponent* c, vcl::TOperation op) override {
+        if (op == vcl::TOperation::opRemove && c == edit_) heard = edit_->Text();
+    }
+
+private:
+    vcl::TEdit* edit_;
+};
+
+TEST(DestroyPathTest, ListenersHearOfAnEndWhileTheComponentIsWhole) {
+    vcl::TForm form(nullptr);
+    auto* edit = new vcl::TEdit(&form);
+    edit->SetText("still here");
+    TextWatch watch(edit);
+    delete edit;  // no class writes a call for this: delete takes the one destroy path
+    EXPECT_EQ(watch.heard, "still here");
+    EXPECT_EQ(form.ControlCount(), 0);
+}
+
+}  // namespace

@@ -31,11 +31,6 @@ TCellRect OuterCells(int left, int top, int width, int height) {
                 FloorDiv(top, kCellHeightPx), FloorDiv(top + std::max(height, 1) - 1, kCellHeightPx) + 1);
 }
 
-TControl::~TControl() {
-    BeforeDestruction();
-    SetParent(nullptr);
-}
-
 TCellRect ControlCells(const TControl& c) {
     // A bevel's frame lies on the outermost cells it touches, around what it groups.
     if (dynamic_cast<const TBevel*>(&c) != nullptr) return OuterCells(c.Left(), c.Top(), c.Width(), c.Height());
