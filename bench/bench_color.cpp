@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_rules.h"
 #include "bench_tables.h"
 #include "binding/color_spaltwerk.h"
 #include "binding/spaltwerk.h"
@@ -25,26 +26,11 @@ using spaltwerk::TFelder;
 
 constexpr int kRows = 5000;
 constexpr int kScreenRows = 50;
-constexpr vcl::TColor kRuleColour = 0x00C0FF;
 
 bench::PeopleDatabase& Bench() {
     static bench::PeopleDatabase instance(kRows, "color");
     return instance;
 }
-
-struct RuleSpec {
-    const char* field;
-    spaltwerk::TFFUNKTION condition;
-    const char* value;
-};
-
-// Rules that hold for part of the first screen: a number, an amount, a text and a date.
-constexpr RuleSpec kRules[] = {
-    {"qty", spaltwerk::cfHigher, "25"},
-    {"amount", spaltwerk::cfHigher, "5"},
-    {"name", spaltwerk::cfLower, "Name 3"},
-    {"born", spaltwerk::cfLower, "01.01.1990"},
-};
 
 // An application with the store and a grid of "people" whose table is bound by a
 // binding that applied an entry naming all 20 fields (in table order) with the rules.
@@ -82,23 +68,7 @@ public:
 
 private:
     void StoreEntry() {
-        auto entry = std::make_unique<TFelder>();
-        entry->DataSetName = "People";
-        TFelder* stored = store_->FELDER_ADD(std::move(entry));
-        for (const bench::Column& column : bench::kColumns) {
-            auto feld = std::make_unique<TFeld>();
-            feld->FieldName = column.name;
-            feld->Caption = column.name;
-            feld->Visible = true;
-            feld->Length = 12;
-            for (const RuleSpec& rule : kRules)
-                if (std::string(rule.field) == column.name) {
-                    feld->Function = rule.condition;
-                    feld->Value = rule.value;
-                    feld->Color = kRuleColour;
-                }
-            store_->FELD_ADD(stored, std::move(feld));
-        }
+        bench::StoreColouredEntry(*store_, "");
     }
 
     vcl::TApplication app_;
@@ -137,7 +107,7 @@ void PaintScreen(benchmark::State& state, bool withColour) {
         benchmark::ClobberMemory();
     }
     const vcl::TCanvasCell* born = screen.Grid().PaintedCell(9, 2);
-    if (born == nullptr || (born->BrushColor == kRuleColour) != withColour)
+    if (born == nullptr || (born->BrushColor == bench::kRuleColour) != withColour)
         state.SkipWithError("the screen was not painted as expected");
     state.SetItemsProcessed(state.iterations() * kScreenRows * static_cast<long long>(std::size(bench::kColumns)));
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_rules.h"
 #include "bench_tables.h"
 #include "binding/color_spaltwerk.h"
 #include "binding/spaltwerk.h"
@@ -31,7 +32,6 @@ using spaltwerk::TFelder;
 
 constexpr int kRows = 2000;
 constexpr int kScreenRows = 50;
-constexpr vcl::TColor kRuleColour = 0x00C0FF;
 
 bench::PeopleDatabase& Bench() {
     static bench::PeopleDatabase instance(kRows, "window");
@@ -90,24 +90,7 @@ public:
 
 private:
     void StoreEntry() {
-        auto entry = std::make_unique<TFelder>();
-        entry->DataSetName = "People";
-        entry->FormName = "BENCHFORM";
-        TFelder* stored = store_->FELDER_ADD(std::move(entry));
-        for (const bench::Column& column : bench::kColumns) {
-            auto feld = std::make_unique<TFeld>();
-            feld->FieldName = column.name;
-            feld->Caption = column.name;
-            feld->Visible = true;
-            feld->Length = 12;
-            for (const RuleSpec& rule : kRules)
-                if (std::string(rule.field) == column.name) {
-                    feld->Function = rule.condition;
-                    feld->Value = rule.value;
-                    feld->Color = kRuleColour;
-                }
-            store_->FELD_ADD(stored, std::move(feld));
-        }
+        bench::StoreColouredEntry(*store_, "BENCHFORM");
     }
 
     vcl::TApplication app_;
@@ -128,7 +111,7 @@ vcl_fltk::TFltkWidgetSet& Widgets() {
 bool PaintedFullScreen(const vcl::TDBGrid& grid) {
     const vcl::TCanvasCell* corner = grid.PaintedCell(19, kScreenRows);
     const vcl::TCanvasCell* born = grid.PaintedCell(9, 2);
-    return corner != nullptr && born != nullptr && born->BrushColor == kRuleColour;
+    return corner != nullptr && born != nullptr && born->BrushColor == bench::kRuleColour;
 }
 
 void BM_WindowRepaint(benchmark::State& state) {

@@ -18,30 +18,12 @@ const std::string TMainSpaltwerk::SettingsDirectory = "C:\\WINDOWS\\ZRK";
 
 TMainSpaltwerk::TMainSpaltwerk(vcl::TComponent* owner) : vcl::TComponent(owner) { Editor = new TEditor(this); }
 
-namespace {
-// Called inside a catch block: tells the user of the error being handled, never throws.
-void ReportWithoutThrowing(vcl::TComponent* sender) noexcept {
-    try {
-        if (vcl::Application != nullptr) {
-            vcl::Application->HandleCurrentException(sender);
-            return;
-        }
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            vcl::ShowMessage(e.what());
-        }
-    } catch (...) {
-    }
-}
-}  // namespace
-
 TMainSpaltwerk::~TMainSpaltwerk() {
     if (Status != fsOFF) {
         try {
             Close();
         } catch (...) {
-            ReportWithoutThrowing(this);  // a destructor must not throw
+            vcl::ReportCurrentException(this);  // a destructor must not throw
         }
     }
     model_.Clear();

@@ -36,6 +36,24 @@ void TApplication::HandleCurrentException(TObject* Sender) {
     }
 }
 
+void ReportCurrentException(TObject* Sender) noexcept {
+    try {
+        if (Application != nullptr) {
+            Application->HandleCurrentException(Sender);
+            return;
+        }
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            ShowMessage(e.what());
+        } catch (...) {
+            ShowMessage("Unknown error");
+        }
+    } catch (...) {
+        // The report itself failed (out of memory, a throwing hook): nothing more to do.
+    }
+}
+
 // ---- Controls -----------------------------------------------------------------------
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {

@@ -53,6 +53,11 @@ public:
 // The global application object; null when the program has none.
 extern TApplication* Application;
 
+// Call inside a catch block: reports the exception being handled through
+// Application->HandleException, or with ShowMessage when there is no application object.
+// Never throws, so destructors and event loops that cannot carry an error may use it.
+void ReportCurrentException(TObject* Sender) noexcept;
+
 // Runs an event handler as the window's message loop does: an error it raises goes to
 // Application->HandleException, or propagates when there is no application object. The
 // handler is copied first, so it may replace its own event slot or free its sender.

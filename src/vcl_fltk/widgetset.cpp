@@ -208,26 +208,12 @@ int TFltkWidgetSet::GridDraws(const vcl::TControl& grid) const {
     return h != nullptr ? h->DrawCount() : 0;
 }
 
-void TFltkWidgetSet::Report(vcl::TObject* sender) {
-    if (vcl::Application != nullptr) {
-        vcl::Application->HandleCurrentException(sender);
-        return;
-    }
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        vcl::ShowMessage(e.what());
-    } catch (...) {
-        vcl::ShowMessage("Unknown error");
-    }
-}
-
 void TFltkWidgetSet::Deliver(vcl::TObject* sender, const std::function<void()>& input) {
     ++inputEpoch_;
     try {
         input();
     } catch (...) {
-        Report(sender);
+        vcl::ReportCurrentException(sender);
     }
     Refresh();
 }
@@ -276,7 +262,7 @@ void TFltkWidgetSet::Refresh() {
         // Called from FLTK's event loop, which cannot carry an error: report it as a
         // handler's error is reported.
         refreshing_ = false;
-        Report(nullptr);
+        vcl::ReportCurrentException(nullptr);
         return;
     }
     refreshing_ = false;

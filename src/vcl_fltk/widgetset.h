@@ -81,9 +81,6 @@ public:
 
 private:
     class TLifeWatch;
-    // Inside a catch block: the error goes to Application->HandleException, or to a
-    // message box when there is no application object.
-    void Report(vcl::TObject* sender);
     void CreateHandlesOf(vcl::TForm& form);
     void DropOwnedHandle(const vcl::TComponent* model);
 
