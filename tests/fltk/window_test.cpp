@@ -263,10 +263,12 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     ClickField(editor, "NAME");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 1 && editor.Edit4->Text() == "NAME"; }));
 
-    int changes = 0;
+    // The counter is shared, not captured by reference: the handler stays installed until
+    // the fixture tears the window down, after this body's locals are gone.
+    auto changes = std::make_shared<int>(0);
     vcl::TNotifyEvent handler = editor.Edit4->OnChange;
-    editor.Edit4->OnChange = [&changes, handler](vcl::TObject* sender) {
-        ++changes;
+    editor.Edit4->OnChange = [changes, handler](vcl::TObject* sender) {
+        ++*changes;
         handler(sender);
     };
     TypeInto(*editor.Edit4, "Kundenname");
@@ -276,7 +278,7 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
         const vcl::TCanvasCell* title = form_->GridKunden->PaintedCell(col, 0);
         return name.DisplayLabel() == "Kundenname" && title != nullptr && title->Text == "Kundenname";
     })) << name.DisplayLabel();
-    EXPECT_EQ(changes, 10);  // one per key, none echoed back from the widget
+    EXPECT_EQ(*changes, 10);  // one per key, none echoed back from the widget
     EXPECT_STREQ(static_cast<Fl_Input&>(*static_cast<Fl_Input*>(&WidgetOf(*editor.Edit4))).value(), "Kundenname");
     EXPECT_EQ(editor.WorkRecord("NAME")->Caption.str(), "Kundenname");
 }
