@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "vcl/classes.h"
+
 namespace spaltwerk::chaining {
 
 // The component whose handler of type Handler the slot holds, or null.
@@ -41,14 +43,14 @@ void SpliceOut(Slot& kept, const void* gone, Slot Owner::*member, const Owner* s
 }
 
 // Calls a kept handler on a copy (the handler may replace the caller's slots meanwhile)
-// and answers whether the caller, whose liveness flag is `alive`, still exists afterwards.
-template <class Slot, class... Args>
-bool CallKept(const Slot& kept, const std::shared_ptr<bool>& alive, Args&&... args) {
+// and answers whether the caller `self` is still whole afterwards.
+template <class Slot, class Owner, class... Args>
+bool CallKept(const Slot& kept, Owner* self, Args&&... args) {
     if (!kept) return true;
-    const std::shared_ptr<bool> stillAlive = alive;
+    const vcl::TWeakRef<Owner> stillThere(self);
     const Slot call = kept;
     call(std::forward<Args>(args)...);
-    return *stillAlive;
+    return !stillThere.Gone();
 }
 
 }  // namespace spaltwerk::chaining

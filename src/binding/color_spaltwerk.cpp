@@ -13,7 +13,6 @@ void ColorDrawCellHandler::operator()(vcl::TObject* Sender, const vcl::TRect& Re
 TColorSpaltwerk::TColorSpaltwerk(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TColorSpaltwerk::~TColorSpaltwerk() {
-    *alive_ = false;
     if (grid_ != nullptr) chaining::GiveBack<ColorDrawCellHandler>(grid_->OnDrawDataCell, OldDrawDataCell, this);
     // Tell whoever keeps our handler (another colour component) while our kept one is here.
     BeforeDestruction();
@@ -63,7 +62,7 @@ bool StillAField(const vcl::TDataSet& dataset, const vcl::TField* field) {
 void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect& Rect, vcl::TField* Field,
                                          vcl::TGridDrawState State) {
     const bool keptRuns = static_cast<bool>(OldDrawDataCell);
-    if (!chaining::CallKept(OldDrawDataCell, alive_, Sender, Rect, Field, State)) return;
+    if (!chaining::CallKept(OldDrawDataCell, this, Sender, Rect, Field, State)) return;
     if (grid_ == nullptr || binding_ == nullptr) return;
     const vcl::TDataSource* source = grid_->DataSource();
     vcl::TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;

@@ -47,9 +47,6 @@ protected:
 private:
     vcl::TDBGrid* grid_ = nullptr;
     spaltwerk::TSpaltwerk* binding_ = nullptr;
-    // Goes false when the component is destroyed, so a handler whose kept handler
-    // destroyed it stops before touching it again.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // The moment the date rules of the grid's present paint compare with, read once per
     // paint, and that paint's number.
     TMoment paintMoment_;

@@ -214,7 +214,6 @@ TSpaltwerk::TSpaltwerk(vcl::TComponent* owner) : vcl::TComponent(owner) {
 }
 
 TSpaltwerk::~TSpaltwerk() {
-    *alive_ = false;
     if (main_ != nullptr && main_->Editor != nullptr) {
         // A destructor must not throw: an error of the editor goes to the application's
         // error report instead.
@@ -371,7 +370,7 @@ TSpaltwerk::TKind TSpaltwerk::Kind() const noexcept {
 // ---- The three handlers -----------------------------------------------------------------
 
 void TSpaltwerk::OnKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift) {
-    if (!CallKept(OldKeyDown, alive_, Sender, Key, Shift)) return;
+    if (!CallKept(OldKeyDown, this, Sender, Key, Shift)) return;
     // The key as the kept handler left it: it may have swallowed the stroke.
     const bool hotKey = Key == vcl::VK_F9 && Shift.Contains(vcl::ssShift) && Shift.Contains(vcl::ssAlt) &&
                         Shift.Contains(vcl::ssCtrl);
@@ -381,7 +380,7 @@ void TSpaltwerk::OnKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftStat
 }
 
 void TSpaltwerk::AfterOpen(vcl::TDataSet* DataSet) {
-    if (!CallKept(OldAfterOpen, alive_, DataSet)) return;
+    if (!CallKept(OldAfterOpen, this, DataSet)) return;
     if (dataSet_ == nullptr) return;
     if (main_ == nullptr) MakeActive();
     if (main_ != nullptr && main_->Status == fsWORK && Kind() != TKind::None) Apply();
@@ -391,7 +390,7 @@ void TSpaltwerk::AfterOpen(vcl::TDataSet* DataSet) {
 void TSpaltwerk::BeforeClose(vcl::TDataSet* DataSet) {
     // First, in every status: the entry may be deleted below or by another binding.
     currentFelder_ = nullptr;
-    if (!CallKept(OldBeforeClose, alive_, DataSet)) return;
+    if (!CallKept(OldBeforeClose, this, DataSet)) return;
     if (dataSet_ == nullptr) return;
     if (main_ == nullptr) MakeActive();
     if (main_ != nullptr && main_->Status == fsLEARN && Kind() != TKind::None) Learn();

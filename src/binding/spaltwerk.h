@@ -160,9 +160,6 @@ private:
     std::array<TFeld*, 256> colorTable_{};
     std::array<TRuleValue, 256> ruleValues_{};  // the comparison values of colorTable_'s rules
     std::uint64_t tableGeneration_ = 0;  // the store's generation when colorTable_ was built
-    // Goes false when the binding is destroyed, so a handler whose kept handler destroyed
-    // the binding stops before it touches it again.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace spaltwerk

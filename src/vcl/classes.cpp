@@ -65,9 +65,15 @@ void TComponent::BeforeDestruction() {
     if (owner_ != nullptr) owner_->RemoveComponent(this);
 }
 
+const std::shared_ptr<bool>& TComponent::Life() const {
+    if (life_ == nullptr) life_ = std::make_shared<bool>(!destroying_);
+    return life_;
+}
+
 void TComponent::TellEnd() {
     if (!destroying_) {
         destroying_ = true;
+        if (life_ != nullptr) *life_ = false;
         Ending();
     }
     // Also those who linked up after the first telling (while a destructor ran) hear it.
@@ -104,27 +110,6 @@ void TComponent::RemoveComponent(TComponent* component) {
         Notification(component, TOperation::opRemove);
         component->owner_ = nullptr;
     }
-}
-
-// ---- TFreeWatch ---------------------------------------------------------------------
-
-TFreeWatch::TFreeWatch(std::initializer_list<TComponent*> watched) : TComponent(nullptr) {
-    for (TComponent* c : watched) Watch(c);
-}
-
-TFreeWatch::~TFreeWatch() {
-    for (TComponent* c : watched_) RemoveFreeNotification(c);
-}
-
-void TFreeWatch::Watch(TComponent* component) {
-    if (component == nullptr || std::find(watched_.begin(), watched_.end(), component) != watched_.end()) return;
-    watched_.push_back(component);
-    FreeNotification(component);
-}
-
-void TFreeWatch::Notification(TComponent* component, TOperation operation) {
-    TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && std::erase(watched_, component) > 0) gone_ = true;
 }
 
 // ---- TStrings ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -56,6 +57,9 @@ enum class TOperation { opInsert, opRemove };
 // first; deleting a component removes it from its owner. Components that refer to one
 // another register with FreeNotification and hear through Notification when the other
 // goes away, so no reference and no installed handler outlives its object.
+template <class T>
+class TWeakRef;
+
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* owner);
@@ -119,28 +123,38 @@ private:
     // Ending runs (once) and the listeners hear of the end.
     void TellEnd();
 
+    template <class T>
+    friend class TWeakRef;
+    // Shared with the weak references to this component: true while it is whole. Made on
+    // first use, so a component nobody refers to weakly pays nothing.
+    const std::shared_ptr<bool>& Life() const;
+
     bool destroying_ = false;
     bool finished_ = false;
+    mutable std::shared_ptr<bool> life_;
     std::vector<TComponent*> components_;
     std::vector<TComponent*> free_notifies_;
 };
 
-// Tells whether any of the components it watches has been freed, so that code calling out
-// to event handlers stops touching what a handler destroyed.
-class TFreeWatch : public TComponent {
+// A reference to a component that knows whether the component is still whole: from the
+// moment its end begins (when its listeners are told) the reference reads null. Code that
+// calls out to event handlers keeps one to stop touching what a handler freed. It costs one
+// shared flag per referenced component; copies share it.
+template <class T>
+class TWeakRef {
 public:
-    explicit TFreeWatch(std::initializer_list<TComponent*> watched = {});
-    ~TFreeWatch() override;
-    // Watches one more component; null is ignored.
-    void Watch(TComponent* component);
-    bool Gone() const noexcept { return gone_; }
-
-protected:
-    void Notification(TComponent* component, TOperation operation) override;
+    TWeakRef() = default;
+    explicit TWeakRef(T* component) : target_(component) {
+        if (component != nullptr) life_ = component->Life();
+    }
+    // The component, or null when none was given or its end has begun.
+    T* Get() const noexcept { return life_ != nullptr && *life_ ? target_ : nullptr; }
+    // Whether the component given has begun to go (false when none was given).
+    bool Gone() const noexcept { return life_ != nullptr && !*life_; }
 
 private:
-    std::vector<TComponent*> watched_;
-    bool gone_ = false;
+    T* target_ = nullptr;
+    std::shared_ptr<const bool> life_;
 };
 
 // A list of texts, as the items of a list box or a combo box. Indexes count from 0; a bad

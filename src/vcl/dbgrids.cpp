@@ -243,12 +243,16 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     // Handlers run for every cell and may free or close anything painted here, the grid
     // included; these tell what is still there. A dataset closed and opened again has new
     // fields, so watching the painted ones tells that too.
-    TFreeWatch self{this};
-    TFreeWatch link{source};
-    TFreeWatch dataSet{ds};
-    TFreeWatch opening{ds};
-    for (std::size_t c = 0; c < columnCount; ++c) opening.Watch(fields[c]);
-    auto sameOpening = [&] { return !opening.Gone() && ds->Active(); };
+    const TWeakRef<TDBGrid> self(this);
+    const TWeakRef<TDataSource> link(source);
+    const TWeakRef<TDataSet> dataSet(ds);
+    std::vector<TWeakRef<TField>> painted;
+    painted.reserve(columnCount);
+    for (std::size_t c = 0; c < columnCount; ++c) painted.emplace_back(fields[c]);
+    auto sameOpening = [&] {
+        if (dataSet.Gone() || !ds->Active()) return false;
+        return std::none_of(painted.begin(), painted.end(), [](const TWeakRef<TField>& f) { return f.Gone(); });
+    };
     // Moving the cursor row by row is the paint's own business: no control hears of it.
     ds->DisableControls();
 

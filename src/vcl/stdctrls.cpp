@@ -257,7 +257,7 @@ void TypeText(TTextControl& control, std::string_view text) {
         control.SetText({});
         return;
     }
-    TFreeWatch watch{&control};
+    const TWeakRef<TTextControl> watch(&control);
     for (std::size_t typed = 1; typed <= text.size(); ++typed) {
         // The first key replaces the selected text, each further key appends.
         control.SetText(std::string(text.substr(0, typed)));
