@@ -5,10 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_rules.h"
 #include "bench_tables.h"
@@ -115,12 +118,42 @@ void PaintScreen(benchmark::State& state, bool withColour) {
 void BM_PaintWithColour(benchmark::State& state) { PaintScreen(state, true); }
 void BM_PaintWithoutColour(benchmark::State& state) { PaintScreen(state, false); }
 
+// The two paints in alternation, each timed on its own, so that a slow phase of the machine
+// weighs on both alike: the ratio of their medians is the figure that compares them.
+void BM_PaintColourRatio(benchmark::State& state) {
+    ColouredScreen coloured(true);
+    ColouredScreen plain(false);
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](vcl::TDBGrid& grid) {
+        const auto start = Clock::now();
+        grid.Paint();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    };
+    std::vector<double> with, without;
+    for (auto _ : state) {
+        with.push_back(timed(coloured.Grid()));
+        without.push_back(timed(plain.Grid()));
+        state.SetIterationTime((with.back() + without.back()) / 1e6);
+    }
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    if (with.empty()) return;
+    const double w = median(with), wo = median(without);
+    state.counters["with_us"] = w;
+    state.counters["without_us"] = wo;
+    state.counters["ratio"] = w / wo;
+}
+
 BENCHMARK(BM_ColorNumeric);
 BENCHMARK(BM_ColorText);
 BENCHMARK(BM_ColorDate);
 BENCHMARK(BM_ReadNumericValue);
 BENCHMARK(BM_PaintWithColour)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintWithoutColour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintColourRatio)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
