@@ -49,4 +49,20 @@ inline void ApplyLayout(vcl::TDataSet& dataSet, const std::vector<StoredField>& 
     }
 }
 
+// What a grid's first screen costs: opens the dataset, applies the layout, reads every
+// field's text of the first `rows` rows and closes it again. Returns the bytes read, so the
+// reading cannot be optimised away.
+inline std::size_t OpenWithLayoutAndReadScreen(vcl::TDataSet& dataSet, const std::vector<StoredField>& layout,
+                                               int rows) {
+    std::size_t bytes = 0;
+    dataSet.Open();
+    ApplyLayout(dataSet, layout);
+    for (int row = 0; row < rows && !dataSet.Eof(); ++row) {
+        for (int i = 0; i < dataSet.FieldCount(); ++i) bytes += dataSet.Fields(i)->AsString().size();
+        dataSet.Next();
+    }
+    dataSet.Close();
+    return bytes;
+}
+
 }  // namespace bench

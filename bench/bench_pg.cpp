@@ -131,13 +131,7 @@ void BM_PgTableOpenLayoutFirstScreen(benchmark::State& state) {
     table.SetTableName("people");
     std::size_t bytes = 0;
     MeasureMedian(state, [&] {
-        table.Open();
-        bench::ApplyLayout(table, layout);
-        for (int row = 0; row < kScreenRows && !table.Eof(); ++row) {
-            for (int i = 0; i < table.FieldCount(); ++i) bytes += table.Fields(i)->AsString().size();
-            table.Next();
-        }
-        table.Close();
+        bytes += bench::OpenWithLayoutAndReadScreen(table, layout, kScreenRows);
     });
     benchmark::DoNotOptimize(bytes);
 }
