@@ -39,9 +39,9 @@ void StoreLayout(spaltwerk::TMainSpaltwerk& store) {
     const int n = static_cast<int>(std::size(kColumns));
     for (int i = 0; i < n; ++i) {
         auto feld = std::make_unique<TFeld>();
-        feld->FieldName = kColumns[n - 1 - i].name;
-        feld->Caption = std::string("Caption ") + kColumns[n - 1 - i].name;
-        feld->DisplayMask = "#,##0.00";
+        feld->SetFieldName(kColumns[n - 1 - i].name);
+        feld->SetCaption(std::string("Caption ") + kColumns[n - 1 - i].name);
+        feld->SetDisplayMask("#,##0.00");
         feld->Visible = i % 3 != 0;
         feld->Length = 8 + i;
         store.FELD_ADD(stored, std::move(feld));

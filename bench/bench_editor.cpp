@@ -49,8 +49,8 @@ public:
         for (int i = 0; i < fields; ++i) {
             auto feld = std::make_unique<spaltwerk::TFeld>();
             feld->Index = i;
-            feld->FieldName = "C" + std::to_string(i);
-            feld->Caption = "Spalte " + std::to_string(i % 7);
+            feld->SetFieldName("C" + std::to_string(i));
+            feld->SetCaption("Spalte " + std::to_string(i % 7));
             feld->Visible = true;
             feld->Length = 10 + i % 3;
             store_->FELD_ADD(stored, std::move(feld));

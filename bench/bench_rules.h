@@ -37,14 +37,14 @@ inline void StoreColouredEntry(spaltwerk::TMainSpaltwerk& store, const char* for
     spaltwerk::TFelder* stored = store.FELDER_ADD(std::move(entry));
     for (const Column& column : kColumns) {
         auto feld = std::make_unique<spaltwerk::TFeld>();
-        feld->FieldName = column.name;
-        feld->Caption = column.name;
+        feld->SetFieldName(column.name);
+        feld->SetCaption(column.name);
         feld->Visible = true;
         feld->Length = 12;
         for (const RuleSpec& rule : kRules)
             if (std::string(rule.field) == column.name) {
                 feld->Function = rule.condition;
-                feld->Value = rule.value;
+                feld->SetValue(rule.value);
                 feld->Color = kRuleColour;
             }
         store.FELD_ADD(stored, std::move(feld));

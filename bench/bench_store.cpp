@@ -85,15 +85,15 @@ void Fill(TSettingsModel& model, int dataSets, int fields) {
         spaltwerk::TFelder* stored = model.FELDER_ADD(std::move(entry));
         for (int f = 0; f < fields; ++f) {
             spaltwerk::TFeld field;
-            field.FieldName = Number("FIELD", f, 2);
-            field.Caption = "Caption of field " + std::to_string(f);
-            field.DisplayMask = f % 4 == 0 ? "#,##0.00" : "";
+            field.SetFieldName(Number("FIELD", f, 2));
+            field.SetCaption("Caption of field " + std::to_string(f));
+            field.SetDisplayMask(f % 4 == 0 ? "#,##0.00" : "");
             field.Visible = f % 5 != 0;
             field.Readonly = f % 2 == 0;
             field.Length = 10 + f % 40;
             field.Color = f % 3 == 0 ? 255 : -1;
             field.Function = f % 3 == 0 ? spaltwerk::cfEqual : spaltwerk::cfFalse;
-            field.Value = f % 3 == 0 ? "Meier" : "";
+            field.SetValue(f % 3 == 0 ? "Meier" : "");
             model.FELD_ADD(stored, std::move(field));
         }
     }
@@ -155,8 +155,8 @@ double TimedReadAndDestroy(const std::string& file, int expectedDataSets, benchm
     auto store = std::make_unique<spaltwerk::TMainSpaltwerk>(nullptr);
     const auto start = Clock::now();
     {
-        const vcl::TTextReader reader(file);
-        const auto info = spaltwerk::ReadSettings(reader, *store);
+        vcl::TFileSource source(file);
+        const auto info = spaltwerk::ReadSettings(source, *store);
         if (info.Datasets != expectedDataSets || !info.Complete) state.SkipWithError("short read");
     }
     store.reset();
@@ -253,8 +253,8 @@ void BM_Memory(benchmark::State& state) {
         gPeak = 0;
         gCounting = true;
         {
-            const vcl::TTextReader reader(file);
-            spaltwerk::ReadSettings(reader, *store);
+            vcl::TFileSource source(file);
+            spaltwerk::ReadSettings(source, *store);
         }
         kept = static_cast<double>(gInUse.load());
         peak = static_cast<double>(gPeak.load());

@@ -93,11 +93,11 @@ std::string CheckedRowValue(const std::string& row, std::string_view value, cons
         if (!spaltwerk::DisplayMaskOf(field))
             Refuse(row, "the field " + vcl::UpperCase(field.FieldName()) + " (" + vcl::FieldTypeName(field.DataType()) +
                             ") takes no display mask; numbers, dates, times and Booleans do");
-        CheckLength(row, value, decltype(TFeld::DisplayMask)::Capacity);
+        CheckLength(row, value, TFeld::kMaskCapacity);
     }
-    if (row == "Caption") CheckLength(row, value, decltype(TFeld::Caption)::Capacity);
-    if (row == "EditMask") CheckLength(row, value, decltype(TFeld::EditMask)::Capacity);
-    if (row == "Value") CheckLength(row, trimmed, decltype(TFeld::Value)::Capacity);
+    if (row == "Caption") CheckLength(row, value, TFeld::kNameCapacity);
+    if (row == "EditMask") CheckLength(row, value, TFeld::kMaskCapacity);
+    if (row == "Value") CheckLength(row, trimmed, TFeld::kMaskCapacity);
     return std::string(value);
 }
 

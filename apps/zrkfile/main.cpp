@@ -95,8 +95,8 @@ std::optional<Loaded> Load(const std::string& file, spaltwerk::TSettingsModel& m
     }
     if (!Readable(file, *path)) return std::nullopt;
     try {
-        const vcl::TTextReader reader(*path, kLargestFile);
-        return Loaded{spaltwerk::ReadSettings(reader, model)};
+        vcl::TFileSource source(*path, kLargestFile);
+        return Loaded{spaltwerk::ReadSettings(source, model)};
     } catch (const spaltwerk::ESettingsConvertError& e) {
         Failure("line " + std::to_string(e.LineNo()) + ": " + Utf8(e.what()));
     } catch (const spaltwerk::ESettingsInOutError& e) {
@@ -200,9 +200,9 @@ void DumpEntry(const spaltwerk::TFelder& entry) {
                  "Function", "Value"},
                 {true, false, false, false, false, false, false, true, true, false, false});
     for (const spaltwerk::TFeld& f : entry.Fields)
-        table.Add({std::to_string(f.Index), Shown(f.FieldName), Shown(f.Caption), Shown(f.EditMask),
-                   Shown(f.DisplayMask), f.Visible ? "T" : "F", f.Readonly ? "T" : "F", std::to_string(f.Length),
-                   std::to_string(f.Color), FunctionName(f.Function), Shown(f.Value)});
+        table.Add({std::to_string(f.Index), Shown(f.FieldName()), Shown(f.Caption()), Shown(f.EditMask()),
+                   Shown(f.DisplayMask()), f.Visible ? "T" : "F", f.Readonly ? "T" : "F", std::to_string(f.Length),
+                   std::to_string(f.Color), FunctionName(f.Function), Shown(f.Value())});
     table.Print(std::cout, "  ");
 }
 

@@ -30,12 +30,12 @@ using chaining::SpliceOut;
 // depend on (the position first).
 void ApplyField(vcl::TField& field, const TFeld& feld) {
     field.SetIndex(feld.Index);
-    field.SetEditMask(feld.EditMask.str());
-    field.SetDisplayLabel(feld.Caption.str());
+    field.SetEditMask(std::string(feld.EditMask()));
+    field.SetDisplayLabel(std::string(feld.Caption()));
     field.SetReadOnly(feld.Readonly);
     field.SetVisible(feld.Visible);
     field.SetDisplayWidth(feld.Length);
-    SetDisplayMask(field, feld.DisplayMask.str());
+    SetDisplayMask(field, std::string(feld.DisplayMask()));
 }
 
 // A colour below 0 is never painted.
@@ -177,8 +177,8 @@ bool RuleHolds(const TFeld& rule, TRuleValue& read, const vcl::TField& field, TM
     const TComparison comparison = ComparisonOf(field.DataType());
     if (comparison == TComparison::Never) return false;
     if (condition == cfTrue) return true;
-    if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value.view());
-    if (!SameText(read.Text, rule.Value)) ReadRuleValue(read, rule.Value);  // changed in place
+    if (comparison == TComparison::Text) return TextRuleHolds(condition, field, rule.Value());
+    if (!SameText(read.Text, rule.Value())) ReadRuleValue(read, rule.Value());  // changed in place
     switch (comparison) {
         case TComparison::Number: return ConditionHolds(condition, NumberOf(field), read.Number);
         case TComparison::Boolean: return ConditionHolds(condition, field.AsBoolean(), read.Flag);
@@ -349,7 +349,7 @@ void TSpaltwerk::RebuildColorTable() {
         std::size_t position = 0;
         for (TFeld& feld : entry->Fields) {
             if (position == colorTable_.size()) break;
-            ReadRuleValue(ruleValues_[position], feld.Value);
+            ReadRuleValue(ruleValues_[position], feld.Value());
             colorTable_[position++] = &feld;
         }
     }
@@ -416,7 +416,7 @@ void TSpaltwerk::Apply() {
         // Hide everything first: a field the entry does not name stays hidden.
         for (int i = 0; i < fieldCount; ++i) dataSet_->Fields(i)->SetVisible(false);
         for (const TFeld& feld : entry->Fields) {
-            vcl::TField* field = dataSet_->FindField(feld.FieldName);
+            vcl::TField* field = dataSet_->FindField(feld.FieldName());
             if (field == nullptr) continue;
             ++applied;
             ApplyField(*field, feld);

@@ -259,7 +259,7 @@ void TEditor::refresh_query(const std::string& Key) {
 
     // The stored settings by upper-cased field name; of several for one name the last wins.
     std::unordered_map<std::string, const TFeld*> stored;
-    for (const TFeld& setting : found->Felder->Fields) stored[vcl::UpperCase(setting.FieldName)] = &setting;
+    for (const TFeld& setting : found->Felder->Fields) stored[vcl::UpperCase(setting.FieldName())] = &setting;
 
     vcl::TDataSet& dataset = *found->DataSet();
     for (int i = 0; i < dataset.FieldCount(); ++i) {
@@ -268,7 +268,7 @@ void TEditor::refresh_query(const std::string& Key) {
         if (const auto match = stored.find(vcl::UpperCase(field.FieldName())); match != stored.end())
             record = *match->second;
         window->WorkFields.push_back(record);
-        window->ListBox1->Items.Add(record.FieldName.str());
+        window->ListBox1->Items.Add(std::string(record.FieldName()));
     }
     if (previous != window->DataSet()) ReleaseIfUnused(previous);
 }

@@ -51,32 +51,32 @@ constexpr const char* kFunctionItems[] = {"False", "True", "Lower", "LowerEqual"
 using TInput = TPropertyRow::TInput;
 
 std::string ShowIndex(const TFeld& f) { return vcl::IntToStr(f.Index); }
-std::string ShowCaption(const TFeld& f) { return f.Caption.str(); }
-std::string ShowEditMask(const TFeld& f) { return f.EditMask.str(); }
-std::string ShowDisplayMask(const TFeld& f) { return f.DisplayMask.str(); }
+std::string ShowCaption(const TFeld& f) { return std::string(f.Caption()); }
+std::string ShowEditMask(const TFeld& f) { return std::string(f.EditMask()); }
+std::string ShowDisplayMask(const TFeld& f) { return std::string(f.DisplayMask()); }
 std::string ShowVisible(const TFeld& f) { return FlagText(f.Visible); }
 std::string ShowReadonly(const TFeld& f) { return FlagText(f.Readonly); }
 std::string ShowLength(const TFeld& f) { return vcl::IntToStr(f.Length); }
 std::string ShowColor(const TFeld& f) { return vcl::IntToStr(f.Color); }
 std::string ShowFunction(const TFeld& f) { return FunctionName(f.Function); }
-std::string ShowValue(const TFeld& f) { return f.Value.str(); }
+std::string ShowValue(const TFeld& f) { return std::string(f.Value()); }
 
 // Moves the live field only; the re-ordering after all fields renumbers the records.
 void ApplyIndex(const TInput& in, vcl::TField& field, TFeld*) { field.SetIndex(vcl::StrToInt(in.Trimmed)); }
 
 void ApplyCaption(const TInput& in, vcl::TField& field, TFeld* record) {
     field.SetDisplayLabel(std::string(in.Typed));
-    if (record != nullptr) record->Caption = in.Typed;
+    if (record != nullptr) record->SetCaption(in.Typed);
 }
 
 void ApplyEditMask(const TInput& in, vcl::TField& field, TFeld* record) {
     field.SetEditMask(std::string(in.Typed));
-    if (record != nullptr) record->EditMask = in.Typed;
+    if (record != nullptr) record->SetEditMask(in.Typed);
 }
 
 void ApplyDisplayMask(const TInput& in, vcl::TField& field, TFeld* record) {
     if (!SetDisplayMask(field, std::string(in.Typed))) return;  // text and memo fields have no mask
-    if (record != nullptr) record->DisplayMask = *DisplayMaskOf(field);
+    if (record != nullptr) record->SetDisplayMask(*DisplayMaskOf(field));
 }
 
 // The Visible and the Readonly row: the flag on the live field, shown in the row (that
@@ -107,7 +107,7 @@ void ApplyFunction(const TInput& in, vcl::TField&, TFeld* record) {
 }
 
 void ApplyValue(const TInput& in, vcl::TField&, TFeld* record) {
-    if (record != nullptr) record->Value = in.Trimmed;
+    if (record != nullptr) record->SetValue(in.Trimmed);
 }
 
 // ---- Which texts a row takes ----------------------------------------------------------
@@ -300,7 +300,7 @@ std::string TMainSpaltwerkEdtior::TRIM(std::string_view S) { return TMainSpaltwe
 TFeld* TMainSpaltwerkEdtior::WorkRecord(std::string_view fieldName) {
     const std::string wanted = vcl::UpperCase(fieldName);
     for (TFeld& record : WorkFields)
-        if (vcl::UpperCase(record.FieldName) == wanted) return &record;
+        if (vcl::UpperCase(record.FieldName()) == wanted) return &record;
     return nullptr;
 }
 
@@ -331,7 +331,7 @@ void TMainSpaltwerkEdtior::ForEachSelectedField(Action&& action) {
     TByName<vcl::TField> fields;
     for (int i = 0; i < dataset->FieldCount(); ++i) fields.Add(dataset->Fields(i)->FieldName(), dataset->Fields(i));
     TByName<TFeld> records;
-    for (TFeld& record : WorkFields) records.Add(record.FieldName.view(), &record);
+    for (TFeld& record : WorkFields) records.Add(record.FieldName(), &record);
     for (int i = 0; i < ListBox1->Items.Count(); ++i) {
         if (!ListBox1->Selected(i)) continue;
         // The working record is the one of the live field's own name.
@@ -392,7 +392,7 @@ void TMainSpaltwerkEdtior::Button1Click(vcl::TObject*) {
     if (Felder == nullptr) return;  // nothing shown: the dataset went away
     TFelder* target = Editor != nullptr ? Editor->EntryForSave(Felder, FelderStamp, DataSet()) : Felder;
     Felder = target;
-    std::list<TFeld> copy(WorkFields.begin(), WorkFields.end());
+    TFeldList copy(WorkFields.begin(), WorkFields.end());
     target->Fields.swap(copy);
     if (TMainSpaltwerk* main = Editor != nullptr ? Editor->Main() : nullptr) {
         main->FieldsReplaced();  // bindings must not read the rules that were just freed
@@ -463,7 +463,7 @@ void TMainSpaltwerkEdtior::ReorderWorkFields() {
     // The records of each upper-cased name, in list order.
     std::unordered_map<std::string, std::vector<std::list<TFeld>::iterator>> byName;
     for (auto record = WorkFields.begin(); record != WorkFields.end(); ++record)
-        byName[vcl::UpperCase(record->FieldName)].push_back(record);
+        byName[vcl::UpperCase(record->FieldName())].push_back(record);
     std::list<TFeld> ordered;
     if (vcl::TDataSet* dataset = DataSet()) {
         for (int i = 0; i < dataset->FieldCount(); ++i) {

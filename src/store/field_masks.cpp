@@ -29,10 +29,10 @@ bool SetDisplayMask(vcl::TField& field, std::string mask) {
 TFeld SettingsOfField(const vcl::TField& field) {
     TFeld feld;
     feld.Index = field.Index();
-    feld.FieldName = field.FieldName();
-    feld.Caption = field.DisplayLabel();
-    feld.EditMask = field.EditMask();
-    feld.DisplayMask = DisplayMaskOf(field).value_or(std::string());
+    feld.SetFieldName(field.FieldName());
+    feld.SetCaption(field.DisplayLabel());
+    feld.SetEditMask(field.EditMask());
+    feld.SetDisplayMask(DisplayMaskOf(field).value_or(std::string()));
     feld.Visible = field.Visible();
     feld.Readonly = field.ReadOnly();
     feld.Length = field.DisplayWidth();

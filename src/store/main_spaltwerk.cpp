@@ -96,9 +96,9 @@ void TMainSpaltwerk::Open() {
     }
     TSettingsReadInfo info;
     try {
-        const vcl::TTextReader reader(path);
-        openedStamp_ = reader.Stamp();
-        info = ReadSettings(reader, model_);
+        vcl::TFileSource file(path);
+        openedStamp_ = file.Stamp();
+        info = ReadSettings(file, model_);
     } catch (...) {
         unreadPath_ = path;  // the next Close must not silently replace what was not read
         throw;
@@ -143,8 +143,8 @@ bool TMainSpaltwerk::AdoptFromNewerFile(const std::string& path) {
     // holds nor dropped survives; for the rest this store's entries win.
     TSettingsModel newer;
     try {
-        const vcl::TTextReader reader(path);
-        const TSettingsReadInfo info = ReadSettings(reader, newer);
+        vcl::TFileSource file(path);
+        const TSettingsReadInfo info = ReadSettings(file, newer);
         model_.AdoptMissing(newer);
         return info.Complete;
     } catch (const vcl::Exception&) {

@@ -3,11 +3,16 @@
 
 #include <concepts>
 #include <cstdint>
-#include <list>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "store/fixed_string.h"
 
@@ -21,21 +26,208 @@ enum TFFUNKTION : std::uint8_t { cfFalse, cfTrue, cfLower, cfLowerEqual, cfEqual
 
 // The settings of one field. Every creator starts with no colour rule (Color -1, cfFalse,
 // empty Value), which the defaults give.
+//
+// The five texts are kept packed one after the other, each cut to its capacity (30 for
+// FieldName and Caption, 20 for the others): in the record itself while together they fit
+// (most do), else in one block of the largest size on the heap. A record is thus 64 bytes
+// instead of the 125 that five fixed-capacity texts would take.
 struct TFeld {
     int Index = 0;
-    String30 FieldName;  // upper-case once stored
-    String30 Caption;
-    String20 EditMask;
-    String20 DisplayMask;
-    bool Visible = false;
-    bool Readonly = false;
     int Length = 0;
     int Color = -1;
     TFFUNKTION Function = cfFalse;
-    String20 Value;
+    bool Visible = false;
+    bool Readonly = false;
+
+    TFeld() noexcept {}  // the texts are empty; their storage is filled as they are set
+    TFeld(const TFeld& other);
+    TFeld(TFeld&& other) noexcept;
+    TFeld& operator=(const TFeld& other);
+    TFeld& operator=(TFeld&& other) noexcept;
+    ~TFeld();
+
+    std::string_view FieldName() const noexcept { return Text(kFieldName); }  // upper-case once stored
+    std::string_view Caption() const noexcept { return Text(kCaption); }
+    std::string_view EditMask() const noexcept { return Text(kEditMask); }
+    std::string_view DisplayMask() const noexcept { return Text(kDisplayMask); }
+    std::string_view Value() const noexcept { return Text(kValue); }
+
+    void SetFieldName(std::string_view text) { SetText(kFieldName, text); }
+    void SetCaption(std::string_view text) { SetText(kCaption, text); }
+    void SetEditMask(std::string_view text) { SetText(kEditMask, text); }
+    void SetDisplayMask(std::string_view text) { SetText(kDisplayMask, text); }
+    void SetValue(std::string_view text) { SetText(kValue, text); }
+
+    static constexpr std::size_t kNameCapacity = 30;  // FieldName and Caption
+    static constexpr std::size_t kMaskCapacity = 20;  // EditMask, DisplayMask and Value
+
+private:
+    enum TTextSlot : std::uint8_t { kFieldName, kCaption, kEditMask, kDisplayMask, kValue, kTextCount };
+    static constexpr std::size_t kAllTexts = 2 * kNameCapacity + 3 * kMaskCapacity;
+    static constexpr std::size_t kInline = 44;
+
+    std::string_view Text(TTextSlot slot) const noexcept {
+        const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
+        return {Storage() + begin, ends_[slot] - begin};
+    }
+    void SetText(TTextSlot slot, std::string_view text);
+    bool OnHeap() const noexcept { return ends_[kTextCount - 1] > kInline; }
+    const char* Storage() const noexcept { return OnHeap() ? Heap() : texts_; }
+    char* Heap() const noexcept {
+        char* block;
+        std::memcpy(&block, texts_, sizeof block);
+        return block;
+    }
+    void ReleaseHeap() noexcept;
+
+    // Where each text ends in the packed storage (the next begins there).
+    std::array<std::uint8_t, kTextCount> ends_{};
+    // The texts, or (when they do not fit) the address of their heap block.
+    char texts_[kInline];
+};
+static_assert(sizeof(TFeld) == 64);
+
+// The field entries of one dataset, in field order. Records are allocated in blocks (one
+// block can hold every field a settings file announces for the entry) and never move: a
+// pointer to a record stays valid while others are added, until the record itself goes.
+class TFeldList {
+    struct Block {
+        TFeld* items = nullptr;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
+
+public:
+    template <bool Const>
+    class Iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = TFeld;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const TFeld*, TFeld*>;
+        using reference = std::conditional_t<Const, const TFeld&, TFeld&>;
+
+        Iterator() = default;
+        operator Iterator<true>() const noexcept  // NOLINT(google-explicit-constructor)
+            requires(!Const)
+        {
+            return {block_, at_, position_};
+        }
+        reference operator*() const noexcept { return block_->items[at_]; }
+        pointer operator->() const noexcept { return block_->items + at_; }
+        Iterator& operator++() noexcept {
+            ++position_;
+            if (++at_ == block_->size) {
+                ++block_;
+                at_ = 0;
+            }
+            return *this;
+        }
+        Iterator operator++(int) noexcept {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        Iterator& operator--() noexcept {
+            --position_;
+            if (at_ == 0) {
+                --block_;
+                at_ = block_->size;
+            }
+            --at_;
+            return *this;
+        }
+        Iterator operator--(int) noexcept {
+            Iterator before = *this;
+            --*this;
+            return before;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.position_ == b.position_; }
+
+    private:
+        friend class TFeldList;
+        friend class Iterator<!Const>;
+        Iterator(const Block* block, std::size_t at, std::size_t position) noexcept
+            : block_(block), at_(at), position_(position) {}
+        const Block* block_ = nullptr;
+        std::size_t at_ = 0;
+        std::size_t position_ = 0;  // the record's place in the list; iterators compare by it
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
+    using value_type = TFeld;
+    using size_type = std::size_t;
+
+    TFeldList() noexcept = default;
+    TFeldList(const TFeldList& other);
+    TFeldList(TFeldList&& other) noexcept;
+    TFeldList& operator=(const TFeldList& other);
+    TFeldList& operator=(TFeldList&& other) noexcept;
+    ~TFeldList();
+    // A list of copies of the records of any other range.
+    template <class InputIt>
+    TFeldList(InputIt first, InputIt last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    iterator begin() noexcept { return {blocks_.data(), 0, 0}; }
+    iterator end() noexcept { return EndAt<false>(); }
+    const_iterator begin() const noexcept { return {blocks_.data(), 0, 0}; }
+    const_iterator end() const noexcept { return EndAt<true>(); }
+    TFeld& front() noexcept { return blocks_.front().items[0]; }
+    const TFeld& front() const noexcept { return blocks_.front().items[0]; }
+    TFeld& back() noexcept { return Last().items[Last().size - 1]; }
+    const TFeld& back() const noexcept { return Last().items[Last().size - 1]; }
+
+    TFeld& push_back(const TFeld& field) { return emplace_back(field); }
+    TFeld& push_back(TFeld&& field) { return emplace_back(std::move(field)); }
+    template <class... Args>
+    TFeld& emplace_back(Args&&... args) {
+        Block& block = Room();
+        TFeld* place = block.items + block.size;
+        std::construct_at(place, std::forward<Args>(args)...);
+        ++block.size;
+        ++size_;
+        return *place;
+    }
+    void pop_back() noexcept;
+    void clear() noexcept;
+    // Room for `count` records in all, in one block beside those held.
+    void reserve(std::size_t count);
+    void swap(TFeldList& other) noexcept {
+        blocks_.swap(other.blocks_);
+        std::swap(size_, other.size_);
+        std::swap(filling_, other.filling_);
+    }
+
+private:
+    template <bool Const>
+    Iterator<Const> EndAt() const noexcept {
+        if (size_ == 0) return {blocks_.data(), 0, 0};
+        const Block& last = Last();
+        return {&last, last.size, size_};
+    }
+    // The block of the last record; only blocks after it may be empty.
+    const Block& Last() const noexcept { return blocks_[LastIndex()]; }
+    Block& Last() noexcept { return blocks_[LastIndex()]; }
+    std::size_t LastIndex() const noexcept {
+        std::size_t at = filling_;
+        while (blocks_[at].size == 0) --at;
+        return at;
+    }
+    Block& Room();
+    void AddBlock(std::size_t capacity);
+    void Release() noexcept;
+
+    std::vector<Block> blocks_;
+    std::size_t size_ = 0;
+    std::size_t filling_ = 0;  // the block that takes the next record
 };
 
 class TSettingsModel;
+class TFelderRange;
 struct TFelder;
 
 // Changes the key of an entry that a model holds: `apply` sets the new part, the model moves
@@ -96,7 +288,7 @@ struct TFelder {
     TKeyPart<String30> DataSetName{this};  // upper-case once stored
     TKeyPart<int> Tag{this};
     TKeyPart<String30> FormName{this};  // upper-case once stored; empty when the dataset's owner is no form
-    std::list<TFeld> Fields;  // in field order
+    TFeldList Fields;  // in field order
 
     TFelder() = default;
     // A copy is a new entry that no model holds yet.
@@ -111,6 +303,7 @@ struct TFelder {
 
 private:
     friend class TSettingsModel;
+    friend class TFelderRange;
     template <class T>
     friend class TKeyPart;
     friend void ChangeStoredKey(TFelder& entry, void (*apply)(void* context), void* context);
@@ -119,8 +312,11 @@ private:
         Tag = other.Tag;
         FormName = other.FormName;
     }
-    // The model that holds the entry, told of every change of its key.
+    // The model that holds the entry, told of every change of its key, and the entry's
+    // neighbours in that model's list.
     TSettingsModel* model_ = nullptr;
+    TFelder* prev_ = nullptr;
+    TFelder* next_ = nullptr;
 };
 
 template <class T>

@@ -1,5 +1,6 @@
 #include "store/settings_file.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -15,48 +16,52 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Scans the file in place, line by line; numbers are converted while they are scanned.
-// Each read inside the entries is taken only while the file has not ended and tells
-// whether it took a line, so that a value whose line is missing keeps what it had.
+// Scans the file line by line where it lies: in memory, or in a buffer that a file is read
+// into piece by piece (so that reading a large file never holds all of it). Numbers are
+// converted while they are scanned. Each read inside the entries is taken only while the
+// file has not ended and tells whether it took a line, so that a value whose line is
+// missing keeps what it had.
 class TScanner {
 public:
     explicit TScanner(std::string_view contents)
-        : p_(contents.data()), end_(contents.data() + contents.size()) {}
+        : p_(contents.data()), end_(contents.data() + contents.size()), ended_(true) {}
+    explicit TScanner(vcl::TFileSource& source)
+        : source_(&source), buffer_(std::make_unique_for_overwrite<char[]>(kPiece)), capacity_(kPiece) {
+        p_ = end_ = buffer_.get();
+    }
 
-    bool Ended() const noexcept { return p_ >= end_; }
+    bool Ended() { return p_ == end_ && !ReadMore(); }
     int LineNo() const noexcept { return line_; }
 
-    // Unguarded: past the end it reads an empty line.
+    // Unguarded: past the end it reads an empty line. The view lasts until the next read.
     std::string_view Line() {
         ++line_;
-        const char* const begin = p_;
-        const char* p = p_;
-        while (p != end_ && !IsLineEnd(*p)) ++p;
-        const std::string_view line(begin, static_cast<std::size_t>(p - begin));
-        p_ = SkipLineEnd(p);
+        const char* const end = LineEnd();
+        const std::string_view line(p_, static_cast<std::size_t>(end - p_));
+        p_ = SkipLineEnd(end);
         return line;
     }
 
     // Strict: optional leading blanks, an optional sign, digits, nothing else, 32 bits.
     int Number() {
+        const char* const end = LineEnd();
         const char* p = p_;
-        while (p != end_ && *p == ' ') ++p;
+        while (p != end && *p == ' ') ++p;
         bool negative = false;
-        if (p != end_ && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
         const char* const digits = p;
         long long value = 0;
-        while (p != end_ && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
-        if (p == digits || (p != end_ && !IsLineEnd(*p)) || (negative ? -value < INT_MIN : value > INT_MAX))
-            return NotANumber();
+        while (p != end && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
+        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX)) return NotANumber();
         ++line_;
-        p_ = SkipLineEnd(p);
+        p_ = SkipLineEnd(end);
         return static_cast<int>(negative ? -value : value);
     }
 
-    template <std::size_t N>
-    bool Text(FixedString<N>& value) {
+    template <class Set>
+    bool Text(Set&& set) {
         if (Ended()) return Missed();
-        value.Assign(Line());
+        set(Line());
         return true;
     }
     bool Number(int& value) {
@@ -80,7 +85,49 @@ public:
         return left;
     }
 
+    // About how many bytes are still to be read (a file may have grown since it was opened).
+    std::uint64_t BytesLeft() const noexcept {
+        const auto buffered = static_cast<std::uint64_t>(end_ - p_);
+        if (source_ == nullptr || source_->Consumed() >= source_->Size()) return buffered;
+        return buffered + source_->Size() - source_->Consumed();
+    }
+
 private:
+    static constexpr std::size_t kPiece = 256 * 1024;
+
+    // Where the line at p_ ends (at its CR or LF, or at the end of the file), once the whole
+    // line and the LF of a CR LF are in the buffer.
+    const char* LineEnd() {
+        std::size_t scanned = 0;
+        for (;;) {
+            const char* q = p_ + scanned;
+            while (q != end_ && !IsLineEnd(*q)) ++q;
+            const bool whole = q != end_ ? *q == '\n' || q + 1 != end_ : false;
+            if (whole || ended_) return q;
+            scanned = static_cast<std::size_t>(q - p_);
+            ReadMore();  // moves the line to the buffer's front
+        }
+    }
+
+    // Reads the next piece of the file behind what is still unread; false at its end.
+    bool ReadMore() {
+        if (ended_) return false;
+        const std::size_t unread = static_cast<std::size_t>(end_ - p_);
+        if (unread == capacity_) {  // one line fills the buffer: a larger one
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
+            std::memcpy(larger.get(), p_, unread);
+            buffer_ = std::move(larger);
+            capacity_ *= 2;
+        } else if (unread != 0 && p_ != buffer_.get()) {
+            std::memmove(buffer_.get(), p_, unread);
+        }
+        p_ = buffer_.get();
+        const std::size_t n = source_->Read(buffer_.get() + unread, capacity_ - unread);
+        end_ = p_ + unread + n;
+        ended_ = n == 0;
+        return n != 0;
+    }
+
     const char* SkipLineEnd(const char* p) const noexcept {
         if (p == end_) return p;
         if (*p == '\r' && p + 1 != end_ && p[1] == '\n') ++p;
@@ -95,8 +142,12 @@ private:
         throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", line_);
     }
 
-    const char* p_;
-    const char* end_;
+    vcl::TFileSource* source_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    bool ended_ = false;  // nothing more to read behind end_
     int line_ = 0;
     bool missed_ = false;
 };
@@ -120,10 +171,10 @@ int ReadHeader(TScanner& in, int& version) {
 bool ReadField(TScanner& in, int version, TFeld& field) {
     if (in.Ended()) return false;
     in.Number(field.Index);  // replaced by FELD_ADD with the field's position
-    in.Text(field.FieldName);
-    in.Text(field.Caption);
-    in.Text(field.EditMask);
-    in.Text(field.DisplayMask);
+    in.Text([&](std::string_view text) { field.SetFieldName(text); });
+    in.Text([&](std::string_view text) { field.SetCaption(text); });
+    in.Text([&](std::string_view text) { field.SetEditMask(text); });
+    in.Text([&](std::string_view text) { field.SetDisplayMask(text); });
     in.Flag(field.Visible);
     in.Flag(field.Readonly);
     in.Number(field.Length);
@@ -131,7 +182,7 @@ bool ReadField(TScanner& in, int version, TFeld& field) {
     if (version > 1) {
         int code = 0;
         if (in.Number(code)) field.Function = FunctionOfCode(code);
-        in.Text(field.Value);
+        in.Text([&](std::string_view text) { field.SetValue(text); });
     }
     return true;
 }
@@ -143,6 +194,14 @@ void NoteEnd(TScanner& in, TSettingsReadInfo& info, std::string_view inside) {
     info.EndedInside = std::string(inside);
 }
 
+// Room for the fields an entry announces, as many as the rest of the file can hold: a count
+// that lies costs memory in proportion to the file, never more.
+std::size_t RoomFor(int announced, const TScanner& in, int version) {
+    const std::uint64_t shortestField = version > 1 ? 19 : 12;  // its lines, empty, LF ends
+    return static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(announced),
+                                                            in.BytesLeft() / shortestField + 1));
+}
+
 void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadInfo& info) {
     for (int i = 0; i < count; ++i) {
         if (in.Ended()) return NoteEnd(in, info, {});
@@ -150,9 +209,9 @@ void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadIn
         auto entry = std::make_unique<TFelder>();
         String30 name, form;
         int tag = 0;
-        const bool named = in.Text(name);
+        const bool named = in.Text([&](std::string_view text) { name.Assign(text); });
         const bool tagged = in.Number(tag);
-        const bool formed = in.Text(form);
+        const bool formed = in.Text([&](std::string_view text) { form.Assign(text); });
         if (!named) return NoteEnd(in, info, {});  // only the count line was left
         entry->DataSetName = name;
         entry->Tag = tag;
@@ -162,6 +221,7 @@ void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadIn
         TFelder* stored = model.FELDER_ADD(std::move(entry));
         if (stored == nullptr) ++info.SkippedDatasets;
         if (!tagged || !formed) return NoteEnd(in, info, name.view());
+        if (stored != nullptr && fieldCount > 0) stored->Fields.reserve(RoomFor(fieldCount, in, info.Version));
         for (int k = 0; k < fieldCount; ++k) {
             TFeld field;
             if (!ReadField(in, info.Version, field)) return NoteEnd(in, info, name.view());
@@ -241,16 +301,16 @@ private:
 void WriteField(TRecordFormatter& lines, const TFeld& field) {
     lines.Begin();
     lines.Number(field.Index);
-    lines.Text(field.FieldName);
-    lines.Text(field.Caption);
-    lines.Text(field.EditMask);
-    lines.Text(field.DisplayMask);
+    lines.Text(field.FieldName());
+    lines.Text(field.Caption());
+    lines.Text(field.EditMask());
+    lines.Text(field.DisplayMask());
     lines.Flag(field.Visible);
     lines.Flag(field.Readonly);
     lines.Number(field.Length);
     lines.Number(field.Color);
     lines.Number(FunctionCode(field.Function));
-    lines.Text(field.Value);
+    lines.Text(field.Value());
     lines.End();
 }
 
@@ -269,9 +329,9 @@ std::string EndingMessage(const TSettingsReadInfo& info) {
            " dataset entries";
 }
 
-TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model) {
+namespace {
+TSettingsReadInfo Read(TScanner& in, TSettingsModel& model) {
     TSettingsReadInfo info;
-    TScanner in(contents);
     if (in.Ended()) return info;
     const int count = ReadHeader(in, info.Version);
     info.DatasetsAnnounced = count;
@@ -279,14 +339,19 @@ TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model)
     info.LinesLeft = in.CountLinesLeft();
     return info;
 }
+}  // namespace
 
-TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TSettingsModel& model) {
-    return ReadSettings(reader.Contents(), model);
+TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model) {
+    TScanner in(contents);
+    return Read(in, model);
 }
 
-TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TMainSpaltwerk& store) {
-    return ReadSettings(reader.Contents(), store.Model());
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model) {
+    TScanner in(file);
+    return Read(in, model);
 }
+
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TMainSpaltwerk& store) { return ReadSettings(file, store.Model()); }
 
 void WriteSettings(const TSettingsModel& model, vcl::TTextWriter& out) {
     const auto& entries = model.FelderList();

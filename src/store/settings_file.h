@@ -51,8 +51,8 @@ std::string EndingMessage(const TSettingsReadInfo& info);
 // entries added so far stay, the record being filled is dropped; the error names the line
 // and quotes it escaped and cut.
 TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model);
-TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TSettingsModel& model);
-TSettingsReadInfo ReadSettings(const vcl::TTextReader& reader, TMainSpaltwerk& store);
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model);
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TMainSpaltwerk& store);
 
 // Writes the model as a version 2 file, entries head first. CR and LF inside texts are
 // written as blanks so that every value keeps to its line.

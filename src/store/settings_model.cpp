@@ -9,12 +9,11 @@
 namespace spaltwerk {
 
 namespace {
-// Upper-cases a stored text where it holds a letter a to z; most names hold none.
-template <std::size_t N>
-void UpperInPlace(FixedString<N>& text) {
-    const std::string_view view = text.view();
-    if (std::none_of(view.begin(), view.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
-    text = vcl::UpperCase(view);
+// Upper-cases a field's name where it holds a letter a to z; most names hold none.
+void UpperNameInPlace(TFeld& field) {
+    const std::string_view name = field.FieldName();
+    if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
+    field.SetFieldName(vcl::UpperCase(name));
 }
 
 std::uint64_t NameHash(std::string_view name) noexcept { return std::hash<std::string_view>()(name); }
@@ -28,39 +27,121 @@ std::string KeyText(const TFelder& entry) {
 TSettingsModel::~TSettingsModel() { Clear(); }
 
 std::size_t TSettingsModel::TKeyHash::operator()(const TKey& key) const noexcept {
-    const std::hash<std::string_view> text;
-    std::size_t h = text(key.DataSetName.view());
-    h = h * 31 + text(key.FormName.view());
-    return h * 31 + std::hash<int>()(key.Tag);
+    return HashOf(key.DataSetName.view(), key.Tag, key.FormName.view());
 }
 
-void TSettingsModel::Insert(std::unique_ptr<TFelder> entry, bool atHead) {
-    TFelder* raw = entry.get();
-    const auto [slot, added] = byKey_.try_emplace(KeyOf(*raw), raw);
-    (void)added;
-    try {
-        const auto where = atHead ? felder_.begin() : felder_.end();
-        const auto position = felder_.insert(where, std::move(entry));
-        try {
-            positions_.emplace(raw, position);
-        } catch (...) {
-            felder_.erase(position);
-            throw;
+std::uint64_t TSettingsModel::HashOf(std::string_view dataSetName, int tag, std::string_view formName) noexcept {
+    const std::hash<std::string_view> text;
+    std::uint64_t h = text(dataSetName);
+    h = h * 31 + text(formName);
+    return h * 31 + static_cast<std::uint32_t>(tag);
+}
+
+std::uint64_t TSettingsModel::HashOf(const TFelder& entry) noexcept {
+    return HashOf(entry.DataSetName.view(), entry.Tag, entry.FormName.view());
+}
+
+std::uint64_t TSettingsModel::HashOf(const TFelder* address) noexcept {
+    // Addresses of allocations differ in their middle bits; a multiplication spreads them.
+    return (reinterpret_cast<std::uintptr_t>(address) >> 4) * 0x9E3779B97F4A7C15ull;
+}
+
+// ---- The tables -----------------------------------------------------------------------
+
+void TSettingsModel::TEntryTable::Add(std::uint64_t hash, TFelder* entry) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<TSlot> old(std::max<std::size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        used_ = 0;
+        for (const TSlot& slot : old)
+            if (slot.entry != nullptr) Add(slot.hash, slot.entry);
+    }
+    std::size_t at = hash & Mask();
+    while (slots_[at].entry != nullptr) at = (at + 1) & Mask();
+    slots_[at] = {hash, entry};
+    ++used_;
+}
+
+void TSettingsModel::TEntryTable::Remove(std::uint64_t hash, const TFelder* entry) noexcept {
+    std::size_t at = hash & Mask();
+    while (slots_[at].entry != entry) at = (at + 1) & Mask();
+    // Moves later slots of the run back into the gap where their probe allows, so that
+    // every lookup still finds its slot without passing a free one.
+    for (std::size_t next = (at + 1) & Mask(); slots_[next].entry != nullptr; next = (next + 1) & Mask()) {
+        const std::size_t home = slots_[next].hash & Mask();
+        const bool gapOnItsPath = at <= next ? (home <= at || home > next) : (home <= at && home > next);
+        if (gapOnItsPath) {
+            slots_[at] = slots_[next];
+            at = next;
         }
+    }
+    slots_[at] = {};
+    --used_;
+}
+
+void TSettingsModel::TEntryTable::Clear() noexcept {
+    slots_.clear();
+    slots_.shrink_to_fit();
+    used_ = 0;
+}
+
+TFelder* TSettingsModel::FindKey(std::uint64_t hash, std::string_view dataSetName, int tag,
+                                 std::string_view formName) const noexcept {
+    return byKey_.Find(hash, [&](const TFelder* entry) {
+        return entry->Tag.get() == tag && entry->DataSetName.view() == dataSetName && entry->FormName.view() == formName;
+    });
+}
+
+bool TSettingsModel::Holds(const TFelder* entry) const noexcept {
+    return entry != nullptr && byAddress_.Find(HashOf(entry), [&](const TFelder* e) { return e == entry; }) != nullptr;
+}
+
+// ---- The list -------------------------------------------------------------------------
+
+void TSettingsModel::Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead) {
+    TFelder* raw = entry.get();
+    byKey_.Add(keyHash, raw);
+    try {
+        byAddress_.Add(HashOf(raw), raw);
     } catch (...) {
-        byKey_.erase(slot);
+        byKey_.Remove(keyHash, raw);
         throw;
     }
+    entry.release();
     raw->model_ = this;
+    if (atHead) {
+        raw->next_ = entries_.head_;
+        (entries_.head_ != nullptr ? entries_.head_->prev_ : entries_.tail_) = raw;
+        entries_.head_ = raw;
+    } else {
+        raw->prev_ = entries_.tail_;
+        (entries_.tail_ != nullptr ? entries_.tail_->next_ : entries_.head_) = raw;
+        entries_.tail_ = raw;
+    }
+    ++entries_.size_;
+}
+
+std::unique_ptr<TFelder> TSettingsModel::Unlink(TFelder& entry) noexcept {
+    byKey_.Remove(HashOf(entry), &entry);
+    byAddress_.Remove(HashOf(&entry), &entry);
+    ForgetIndex(&entry);
+    (entry.prev_ != nullptr ? entry.prev_->next_ : entries_.head_) = entry.next_;
+    (entry.next_ != nullptr ? entry.next_->prev_ : entries_.tail_) = entry.prev_;
+    --entries_.size_;
+    entry.prev_ = entry.next_ = nullptr;
+    entry.model_ = nullptr;
+    return std::unique_ptr<TFelder>(&entry);
 }
 
 TFelder* TSettingsModel::FELDER_ADD(std::unique_ptr<TFelder> entry) {
     if (!entry) return nullptr;
     entry->DataSetName = vcl::UpperCase(entry->DataSetName.view());
     entry->FormName = vcl::UpperCase(entry->FormName.view());
-    if (byKey_.contains(KeyOf(*entry))) return nullptr;  // a duplicate: destroyed with the unique_ptr
+    const std::uint64_t hash = HashOf(*entry);
+    if (FindKey(hash, entry->DataSetName, entry->Tag, entry->FormName) != nullptr)
+        return nullptr;  // a duplicate: destroyed with the unique_ptr
     TFelder* raw = entry.get();
-    Insert(std::move(entry), true);
+    Insert(std::move(entry), hash, true);
     return raw;
 }
 
@@ -122,7 +203,7 @@ bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
     if (entry.Fields.size() < kIndexedFrom) {
         // Names of one dataset often share their beginning: the last byte tells most apart.
         for (const TFeld& stored : entry.Fields) {
-            const std::string_view other = stored.FieldName.view();
+            const std::string_view other = stored.FieldName();
             if (other.size() == name.size() && (name.empty() || other.back() == name.back()) && other == name) return true;
         }
         return false;
@@ -132,14 +213,14 @@ bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
                        index.generation == generation_;
     if (!fresh) {
         index.Clear();
-        for (const TFeld& stored : entry.Fields) index.Add(NameHash(stored.FieldName));
+        for (const TFeld& stored : entry.Fields) index.Add(NameHash(stored.FieldName()));
         index.size = entry.Fields.size();
         index.last = &entry.Fields.back();
         index.generation = generation_;
     }
     if (!index.Contains(NameHash(name))) return false;
     for (const TFeld& stored : entry.Fields)  // a hash matched: make sure
-        if (stored.FieldName == name) return true;
+        if (stored.FieldName() == name) return true;
     return false;
 }
 
@@ -147,7 +228,7 @@ void TSettingsModel::NoteField(TFelder& entry) {
     if (entry.Fields.size() <= kIndexedFrom) return;  // no index yet: built when first needed
     TFieldIndex& index = IndexOf(entry);
     if (index.size + 1 != entry.Fields.size() || index.generation != generation_) return;  // rebuilt when next asked
-    index.Add(NameHash(entry.Fields.back().FieldName));
+    index.Add(NameHash(entry.Fields.back().FieldName()));
     index.size = entry.Fields.size();
     index.last = &entry.Fields.back();
 }
@@ -155,8 +236,8 @@ void TSettingsModel::NoteField(TFelder& entry) {
 TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
     if (entry == nullptr) return nullptr;
     // The name as handed in: a lower-case letter never matches the upper-case stored names.
-    if (HasFieldNamed(*entry, field.FieldName)) return nullptr;
-    UpperInPlace(field.FieldName);
+    if (HasFieldNamed(*entry, field.FieldName())) return nullptr;
+    UpperNameInPlace(field);
     if (entry->Fields.empty()) {
         field.Index = 0;
     } else {
@@ -171,27 +252,29 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
 TFelder* TSettingsModel::FindFelder(std::string_view FormName, std::string_view DataSetName, int Tag) const {
     // Stored names are cut to their capacity; a longer name can never equal one.
     if (FormName.size() > String30::Capacity || DataSetName.size() > String30::Capacity) return nullptr;
-    const auto found = byKey_.find(TKey{vcl::UpperCase(DataSetName), Tag, vcl::UpperCase(FormName)});
-    return found == byKey_.end() ? nullptr : found->second;
+    const std::string name = vcl::UpperCase(DataSetName), form = vcl::UpperCase(FormName);
+    return FindKey(HashOf(name, Tag, form), name, Tag, form);
 }
 
 void TSettingsModel::DeleteFelder(TFelder* entry) {
-    const auto position = positions_.find(entry);
-    if (position == positions_.end()) return;
+    if (!Holds(entry)) return;
     dropped_.insert(KeyOf(*entry));
-    byKey_.erase(KeyOf(*entry));
-    ForgetIndex(entry);
-    felder_.erase(position->second);
-    positions_.erase(position);
+    Unlink(*entry);  // destroyed with the returned owner
     ++generation_;
 }
 
 void TSettingsModel::Clear() noexcept {
-    byKey_.clear();
-    positions_.clear();
+    byKey_.Clear();
+    byAddress_.Clear();
     fieldIndexes_.clear();
     ForgetIndex(nullptr);
-    felder_.clear();
+    for (TFelder* entry = entries_.head_; entry != nullptr;) {
+        TFelder* next = entry->next_;
+        entry->model_ = nullptr;
+        delete entry;
+        entry = next;
+    }
+    entries_ = TFelderRange();
     ++generation_;
 }
 
@@ -203,15 +286,16 @@ void TSettingsModel::Rekey(TFelder& entry, void (*apply)(void*), void* context) 
     entry.FormName.value_ = vcl::UpperCase(entry.FormName.view());
     const TKey after = KeyOf(entry);
     if (after == before) return;
-    if (byKey_.contains(after)) {
+    const std::uint64_t afterHash = HashOf(entry);
+    if (FindKey(afterHash, after.DataSetName, after.Tag, after.FormName) != nullptr) {
         const std::string taken = KeyText(entry);
         entry.DataSetName.value_ = before.DataSetName;
         entry.Tag.value_ = before.Tag;
         entry.FormName.value_ = before.FormName;
         throw vcl::EListError("A dataset entry " + taken + " is stored already");
     }
-    byKey_.erase(before);
-    byKey_.emplace(after, &entry);
+    byKey_.Remove(HashOf(before.DataSetName, before.Tag, before.FormName), &entry);
+    byKey_.Add(afterHash, &entry);
     dropped_.insert(before);
     dropped_.erase(after);
     ++generation_;
@@ -223,21 +307,14 @@ void ChangeStoredKey(TFelder& entry, void (*apply)(void*), void* context) {
 
 int TSettingsModel::AdoptMissing(TSettingsModel& other) {
     int adopted = 0;
-    for (auto it = other.felder_.begin(); it != other.felder_.end();) {
-        TFelder& entry = **it;
-        const TKey key = KeyOf(entry);
-        if (byKey_.contains(key) || dropped_.contains(key)) {
-            ++it;
-            continue;
+    for (TFelder* entry = other.entries_.head_; entry != nullptr;) {
+        TFelder* const next = entry->next_;
+        const std::uint64_t hash = HashOf(*entry);
+        if (FindKey(hash, entry->DataSetName, entry->Tag, entry->FormName) == nullptr && !Dropped(*entry)) {
+            Insert(other.Unlink(*entry), hash, false);
+            ++adopted;
         }
-        std::unique_ptr<TFelder> moved = std::move(*it);
-        other.byKey_.erase(key);
-        other.positions_.erase(&entry);
-        other.ForgetIndex(&entry);
-        it = other.felder_.erase(it);
-        moved->model_ = nullptr;
-        Insert(std::move(moved), false);
-        ++adopted;
+        entry = next;
     }
     if (adopted > 0) ++other.generation_;
     return adopted;

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -15,9 +16,79 @@
 
 namespace spaltwerk {
 
+// The dataset entries of a model, head first, as a range: each element reads like the
+// owning pointer it stands for (entry->Fields, entry.get()).
+class TFelderRange {
+public:
+    class TEntry {
+    public:
+        TFelder* get() const noexcept { return entry_; }
+        TFelder* operator->() const noexcept { return entry_; }
+        TFelder& operator*() const noexcept { return *entry_; }
+        explicit operator bool() const noexcept { return entry_ != nullptr; }
+
+    private:
+        friend class TFelderRange;
+        explicit TEntry(TFelder* entry) noexcept : entry_(entry) {}
+        TFelder* entry_;
+    };
+    class iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = TEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = TEntry;
+
+        iterator() = default;
+        TEntry operator*() const noexcept { return TEntry(at_); }
+        iterator& operator++() noexcept {
+            at_ = at_->next_;
+            return *this;
+        }
+        iterator operator++(int) noexcept {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        iterator& operator--() noexcept {
+            at_ = at_ != nullptr ? at_->prev_ : range_->tail_;
+            return *this;
+        }
+        iterator operator--(int) noexcept {
+            iterator before = *this;
+            --*this;
+            return before;
+        }
+        friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.at_ == b.at_; }
+
+    private:
+        friend class TFelderRange;
+        iterator(const TFelderRange* range, TFelder* at) noexcept : range_(range), at_(at) {}
+        const TFelderRange* range_ = nullptr;
+        TFelder* at_ = nullptr;  // null: the end
+    };
+    using const_iterator = iterator;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+
+    iterator begin() const noexcept { return {this, head_}; }
+    iterator end() const noexcept { return {this, nullptr}; }
+    reverse_iterator rbegin() const noexcept { return reverse_iterator(end()); }
+    reverse_iterator rend() const noexcept { return reverse_iterator(begin()); }
+    TEntry front() const noexcept { return TEntry(head_); }
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+
+private:
+    friend class TSettingsModel;
+    TFelder* head_ = nullptr;
+    TFelder* tail_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 class TSettingsModel {
 public:
-    using TFelderList = std::list<std::unique_ptr<TFelder>>;
+    using TFelderList = TFelderRange;
 
     TSettingsModel() = default;
     ~TSettingsModel();
@@ -42,7 +113,7 @@ public:
     void Clear() noexcept;
 
     // The dataset entries, head first (the most recently added first).
-    const TFelderList& FelderList() const noexcept { return felder_; }
+    const TFelderList& FelderList() const noexcept { return entries_; }
 
     // Pointers into the model may go stale: the generation goes up whenever an entry is
     // destroyed or renamed, whenever an entry's field list may have been replaced
@@ -51,8 +122,8 @@ public:
     std::uint64_t Generation() const noexcept { return generation_; }
     void FieldsReplaced() noexcept { ++generation_; }
     void Touch() noexcept { ++generation_; }
-    // Whether the entry is one of the model's entries; O(1).
-    bool Holds(const TFelder* entry) const noexcept { return entry != nullptr && positions_.contains(entry); }
+    // Whether the entry is one of the model's entries; O(1), for any address.
+    bool Holds(const TFelder* entry) const noexcept;
 
     // What another writer's file may bring back: keys of entries destroyed or renamed since
     // the last ForgetChanges, which must not return from a file written meanwhile.
@@ -75,6 +146,36 @@ private:
         std::size_t operator()(const TKey& key) const noexcept;
     };
     static TKey KeyOf(const TFelder& entry) { return {entry.DataSetName, entry.Tag, entry.FormName}; }
+    static std::uint64_t HashOf(std::string_view dataSetName, int tag, std::string_view formName) noexcept;
+    static std::uint64_t HashOf(const TFelder& entry) noexcept;
+    static std::uint64_t HashOf(const TFelder* address) noexcept;
+
+    // The entries by a hash (of their key, or of their address), in one array with linear
+    // probing: no allocation per entry, and a lookup touches one or two cache lines.
+    class TEntryTable {
+    public:
+        template <class Matches>
+        TFelder* Find(std::uint64_t hash, Matches matches) const noexcept {
+            if (slots_.empty()) return nullptr;
+            for (std::size_t at = hash & Mask(); slots_[at].entry != nullptr; at = (at + 1) & Mask())
+                if (slots_[at].hash == hash && matches(slots_[at].entry)) return slots_[at].entry;
+            return nullptr;
+        }
+        void Add(std::uint64_t hash, TFelder* entry);
+        // Removes the slot of this entry, which must be in the table under this hash.
+        void Remove(std::uint64_t hash, const TFelder* entry) noexcept;
+        void Clear() noexcept;
+
+    private:
+        struct TSlot {
+            std::uint64_t hash = 0;
+            TFelder* entry = nullptr;  // null: free
+        };
+        std::size_t Mask() const noexcept { return slots_.size() - 1; }
+        std::vector<TSlot> slots_;  // a power of two of them, at most half used
+        std::size_t used_ = 0;
+    };
+    TFelder* FindKey(std::uint64_t hash, std::string_view dataSetName, int tag, std::string_view formName) const noexcept;
 
     // Field names of an entry with many fields, as hashes in an open-addressing table, so
     // that adding a field need not walk all the others. Valid while the list is the one it
@@ -96,12 +197,14 @@ private:
     bool HasFieldNamed(TFelder& entry, std::string_view name);
     void NoteField(TFelder& entry);
 
-    void Insert(std::unique_ptr<TFelder> entry, bool atHead);
+    // Links a new entry in (at the head or the tail) and out of the list and the tables.
+    void Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead);
+    std::unique_ptr<TFelder> Unlink(TFelder& entry) noexcept;
     void Rekey(TFelder& entry, void (*apply)(void*), void* context);
 
-    TFelderList felder_;
-    std::unordered_map<TKey, TFelder*, TKeyHash> byKey_;
-    std::unordered_map<const TFelder*, TFelderList::iterator> positions_;
+    TFelderRange entries_;
+    TEntryTable byKey_;
+    TEntryTable byAddress_;
     std::unordered_map<const TFelder*, TFieldIndex> fieldIndexes_;
     // The index used last: fields are added to one entry after the other.
     const TFelder* lastIndexed_ = nullptr;

@@ -107,55 +107,64 @@ fs::path FollowLinks(const fs::path& path) {
 
 // ---- TTextReader ----------------------------------------------------------------------
 
-TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
+TFileSource::TFileSource(std::string_view path, std::uint64_t maxBytes)
+    : shown_(EscapeForMessage(path, 4096)), maxBytes_(maxBytes) {
     const fs::path p = MapPath(path);
-    const std::string shown = EscapeForMessage(path, 4096);
     // Non-blocking, so that opening a FIFO never waits for a writer.
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw EInOutError("Cannot open " + shown + ": " + SystemMessage(errno));
+    fd_ = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw EInOutError("Cannot open " + shown_ + ": " + SystemMessage(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd_, &st) != 0) {
         const int error = errno;
-        CloseQuietly(fd);
-        throw EInOutError("Cannot read " + shown + ": " + SystemMessage(error));
+        CloseQuietly(fd_);
+        throw EInOutError("Cannot read " + shown_ + ": " + SystemMessage(error));
     }
     if (!S_ISREG(st.st_mode)) {
-        CloseQuietly(fd);
-        throw EInOutError("Cannot read " + shown + ": " +
+        CloseQuietly(fd_);
+        throw EInOutError("Cannot read " + shown_ + ": " +
                           (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file"));
     }
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        CloseQuietly(fd);
-        throw EInOutError("Cannot read " + shown + ": it holds " + std::to_string(st.st_size) +
+        CloseQuietly(fd_);
+        throw EInOutError("Cannot read " + shown_ + ": it holds " + std::to_string(st.st_size) +
                           " bytes, more than the " + std::to_string(maxBytes) + " a settings file may hold");
     }
     stamp_ = StampOf(st);
+}
+
+TFileSource::~TFileSource() { CloseQuietly(fd_); }
+
+std::size_t TFileSource::Read(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, into, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EInOutError("Cannot read " + shown_ + ": " + SystemMessage(errno));
+        consumed_ += static_cast<std::uint64_t>(n);
+        if (consumed_ > maxBytes_)
+            throw EInOutError("Cannot read " + shown_ + ": it grew beyond the " + std::to_string(maxBytes_) +
+                              " bytes a settings file may hold");
+        return static_cast<std::size_t>(n);
+    }
+}
+
+TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
+    TFileSource source(path, maxBytes);
+    stamp_ = source.Stamp();
     // One read at the file's size; a file that grows meanwhile is read to its new end.
-    std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;  // + 1: the end shows at once
+    std::size_t capacity = static_cast<std::size_t>(source.Size()) + 1;  // + 1: the end shows at once
     data_ = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t filled = 0;
     for (;;) {
         if (filled == capacity) {
-            if (filled > maxBytes) break;
             auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
             std::memcpy(larger.get(), data_.get(), filled);
             data_ = std::move(larger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, data_.get() + filled, capacity - filled);
+        const std::size_t n = source.Read(data_.get() + filled, capacity - filled);
         if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            CloseQuietly(fd);
-            throw EInOutError("Cannot read " + shown + ": " + SystemMessage(error));
-        }
-        filled += static_cast<std::size_t>(n);
+        filled += n;
     }
-    CloseQuietly(fd);
-    if (filled > maxBytes)
-        throw EInOutError("Cannot read " + shown + ": it grew beyond the " + std::to_string(maxBytes) +
-                          " bytes a settings file may hold");
     size_ = filled;
 }
 

@@ -104,6 +104,34 @@ struct TFileStamp {
 // The stamp of the file a path names (symbolic links followed); none when there is none.
 std::optional<TFileStamp> FileStampOf(std::string_view path);
 
+// A regular file opened for reading piece by piece, so that a reader need not hold all of
+// it. Only regular files are opened (a FIFO or a device is refused at once, never waited
+// on), and none larger than maxBytes; a file that grows beyond it while it is read fails
+// the read. Failures raise EInOutError.
+class TFileSource {
+public:
+    static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+    explicit TFileSource(std::string_view path, std::uint64_t maxBytes = kNoLimit);
+    ~TFileSource();
+    TFileSource(const TFileSource&) = delete;
+    TFileSource& operator=(const TFileSource&) = delete;
+
+    // Reads up to `size` bytes; 0 once the file has ended.
+    std::size_t Read(char* into, std::size_t size);
+    // The file's size when it was opened, and how much has been read since.
+    std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(stamp_.Size); }
+    std::uint64_t Consumed() const noexcept { return consumed_; }
+    // The version of the file that is read.
+    const TFileStamp& Stamp() const noexcept { return stamp_; }
+
+private:
+    int fd_ = -1;
+    std::string shown_;  // the path as messages show it
+    std::uint64_t maxBytes_;
+    std::uint64_t consumed_ = 0;
+    TFileStamp stamp_;
+};
+
 // Reads a whole file with one read at its exact size, and hands it out line by line. A line
 // ends at CR LF, LF or CR; lines come without their end. Only regular files are read (a FIFO
 // or a device is refused at once, never waited on), and none larger than maxBytes.

@@ -103,8 +103,8 @@ TEST_F(ApplyTest, PresentsTheFieldsAsStored) {
     };
     for (const Setting& s : settings) {
         auto feld = Feld(s.name, s.length);
-        feld->Caption = s.caption;
-        feld->EditMask = s.mask;
+        feld->SetCaption(s.caption);
+        feld->SetEditMask(s.mask);
         feld->Visible = s.visible;
         feld->Readonly = s.readOnly;
         main->FELD_ADD(entry, std::move(feld));
@@ -142,7 +142,7 @@ TEST_F(ApplyTest, CarriesTheDisplayMaskOnlyToTheKindsThatHaveOne) {
     TFelder* entry = main->FELDER_ADD(Entry("Query1", 0, "Form1"));
     for (const Case& c : cases) {
         auto feld = Feld(c.field);
-        feld->DisplayMask = "#0.0;J;N";
+        feld->SetDisplayMask("#0.0;J;N");
         main->FELD_ADD(entry, std::move(feld));
     }
     query->Open();
@@ -160,7 +160,7 @@ TEST_F(ApplyTest, CarriesTheDisplayMaskOnlyToTheKindsThatHaveOne) {
     }
     // A stored empty mask clears what the field had.
     query->Close();
-    for (TFeld& feld : entry->Fields) feld.DisplayMask = "";
+    for (TFeld& feld : entry->Fields) feld.SetDisplayMask("");
     query->Open();
     EXPECT_EQ(static_cast<vcl::TNumericField*>(query->FindField("WHOLE"))->DisplayFormat(), "");
     EXPECT_EQ(static_cast<vcl::TBooleanField*>(query->FindField("FLAG"))->DisplayValues(), "");
@@ -207,7 +207,7 @@ TEST_F(ApplyTest, StoredEmptyTextsClearWhatTheFieldHad) {
     };
     binding->SetDataSet(query);
     TFelder* entry = StoreEntry(*main, "QUERY1", 0, "FORM1", kAllCustomerFields);
-    for (TFeld& feld : entry->Fields) feld.Caption = "";
+    for (TFeld& feld : entry->Fields) feld.SetCaption("");
     query->Open();
     for (int i = 0; i < query->FieldCount(); ++i) {
         const vcl::TField* f = query->Fields(i);

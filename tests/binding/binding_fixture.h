@@ -75,8 +75,8 @@ inline std::unique_ptr<TFelder> Entry(std::string_view dataSet, int tag, std::st
 // A stored field setting, shown, with its caption equal to its name.
 inline std::unique_ptr<TFeld> Feld(std::string_view name, int length = 10) {
     auto feld = std::make_unique<TFeld>();
-    feld->FieldName = name;
-    feld->Caption = name;
+    feld->SetFieldName(name);
+    feld->SetCaption(name);
     feld->Visible = true;
     feld->Length = length;
     return feld;

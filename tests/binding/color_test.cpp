@@ -60,7 +60,7 @@ protected:
     void SetRule(int position, TFFUNKTION condition, std::string_view value, vcl::TColor color = kRule) {
         TFeld& rule = Rule(position);
         rule.Function = condition;
-        rule.Value = value;
+        rule.SetValue(value);
         rule.Color = color;
     }
 
@@ -331,10 +331,10 @@ TEST_F(ColorTest, NewRulesAreUsedAfterTheFieldsAreReplacedEvenByABindingSetAllCo
     EXPECT_EQ(Coloured("Num", kRule, hiddenBinding), "xxx");
 
     // As the editor's Save does: new records in place of the old, then the notices.
-    std::list<TFeld> replaced = entry->Fields;
+    TFeldList replaced = entry->Fields;
     for (TFeld& f : replaced) f.Function = cfFalse;
     std::next(replaced.begin(), 1)->Function = cfEqual;
-    std::next(replaced.begin(), 1)->Value = "15";
+    std::next(replaced.begin(), 1)->SetValue("15");
     entry->Fields = std::move(replaced);  // frees the records the colour tables point at
     main->FieldsReplaced();
     main->SetAllColorOff();

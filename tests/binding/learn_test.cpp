@@ -21,8 +21,8 @@ TEST_F(LearnTest, ClosingInLearnReplacesTheEntryWithTheLiveFields) {
     for (TFeld& f : old->Fields) {
         f.Color = 255;
         f.Function = cfEqual;
-        f.Value = "x";
-        f.DisplayMask = "mask";
+        f.SetValue("x");
+        f.SetDisplayMask("mask");
     }
     main->Status = fsWORK;
     query->Open();
@@ -45,10 +45,10 @@ TEST_F(LearnTest, ClosingInLearnReplacesTheEntryWithTheLiveFields) {
     ASSERT_NE(learnt, nullptr);
     std::vector<std::string> names;
     for (const TFeld& f : learnt->Fields) {
-        names.push_back(f.FieldName.str());
-        EXPECT_EQ(f.Color, -1) << f.FieldName;
-        EXPECT_EQ(f.Function, cfFalse) << f.FieldName;
-        EXPECT_TRUE(f.Value.empty()) << f.FieldName;
+        names.push_back(std::string(f.FieldName()));
+        EXPECT_EQ(f.Color, -1) << f.FieldName();
+        EXPECT_EQ(f.Function, cfFalse) << f.FieldName();
+        EXPECT_TRUE(f.Value().empty()) << f.FieldName();
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CITY", "ID", "NAME", "AMOUNT", "ACTIVE", "BORN"}));
     int position = 0;
@@ -56,20 +56,20 @@ TEST_F(LearnTest, ClosingInLearnReplacesTheEntryWithTheLiveFields) {
 
     const auto field = [&](std::string_view name) -> const TFeld& {
         for (const TFeld& f : learnt->Fields)
-            if (f.FieldName == name) return f;
+            if (f.FieldName() == name) return f;
         throw std::runtime_error("no field");
     };
-    EXPECT_EQ(field("NAME").Caption, "Kunde");
+    EXPECT_EQ(field("NAME").Caption(), "Kunde");
     EXPECT_EQ(field("NAME").Length, 44);
-    EXPECT_EQ(field("NAME").EditMask, ">LLLL");
-    EXPECT_EQ(field("NAME").DisplayMask, "");  // a text field has none, whatever was stored
+    EXPECT_EQ(field("NAME").EditMask(), ">LLLL");
+    EXPECT_EQ(field("NAME").DisplayMask(), "");  // a text field has none, whatever was stored
     EXPECT_TRUE(field("NAME").Visible);
-    EXPECT_EQ(field("AMOUNT").Caption, "Amount");
+    EXPECT_EQ(field("AMOUNT").Caption(), "Amount");
     EXPECT_EQ(field("AMOUNT").Length, defaultAmountWidth);
     EXPECT_FALSE(field("AMOUNT").Visible);
     EXPECT_TRUE(field("AMOUNT").Readonly);
-    EXPECT_EQ(field("AMOUNT").DisplayMask, "#,##0.00");
-    EXPECT_EQ(field("ACTIVE").DisplayMask, "Ja, wirklich;Nein, n");  // cut to 20
+    EXPECT_EQ(field("AMOUNT").DisplayMask(), "#,##0.00");
+    EXPECT_EQ(field("ACTIVE").DisplayMask(), "Ja, wirklich;Nein, n");  // cut to 20
     EXPECT_EQ(binding->CurrentFelder(), nullptr);
 
     // What was learnt comes back at the next open in fsWORK; the hidden field stays hidden.
@@ -96,7 +96,7 @@ TEST_F(LearnTest, OutsideLearnNothingIsLearntButTheAppliedEntryIsForgotten) {
         EXPECT_FALSE(binding->ColorOn);
         EXPECT_EQ(main->FindFelder("Form1", "Query1", 0), entry);
         EXPECT_EQ(entry->Fields.size(), kAllCustomerFields.size());
-        EXPECT_EQ(entry->Fields.front().Caption, "ID");
+        EXPECT_EQ(entry->Fields.front().Caption(), "ID");
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(LearnTest, TheApplicationsOwnHandlerRunsFirstAndWhatItChangesIsLearnt) {
     query->Close();
     TFelder* learnt = main->FindFelder("Form1", "Query1", 0);
     ASSERT_NE(learnt, nullptr);
-    EXPECT_EQ(std::next(learnt->Fields.begin(), 2)->Caption, "Stadt");
+    EXPECT_EQ(std::next(learnt->Fields.begin(), 2)->Caption(), "Stadt");
 }
 
 TEST_F(LearnTest, TheAppliedEntryIsForgottenBeforeTheApplicationsOwnHandlerRuns) {

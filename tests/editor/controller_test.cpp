@@ -96,7 +96,7 @@ TEST_F(EditorFixture, TwoDatasetsShareOneWindowListedInOrderOfFirstOpening) {
 TEST_F(EditorFixture, ANewEntryAddsASecondRecordAndTheNewerWins) {
     Store(*entry, "NAME", "Alt");
     Editor().EDIT(query, entry);
-    EXPECT_EQ(Work("NAME").Caption, "Alt");
+    EXPECT_EQ(Work("NAME").Caption(), "Alt");
 
     query->SetTag(1);
     TFelder* newer = AddEntry("Form1", "Query1", 1);
@@ -104,7 +104,7 @@ TEST_F(EditorFixture, ANewEntryAddsASecondRecordAndTheNewerWins) {
     Editor().EDIT(query, newer);
     EXPECT_EQ(ItemsOf(W().ComboBox4->Items), (Texts{"Form1.Query1", "Form1.Query1"}));
     EXPECT_EQ(W().Felder, newer);
-    EXPECT_EQ(Work("NAME").Caption, "Neu");
+    EXPECT_EQ(Work("NAME").Caption(), "Neu");
     EXPECT_EQ(Rows()[1], "Neu");
 
     // Opening with the old entry again finds its record but the newer record still wins.

@@ -17,15 +17,15 @@ protected:
 TEST_F(DisplayTest, OneFieldShowsEveryValue) {
     TFeld& f = Rec(kKdnr);
     f.Index = 4;
-    f.Caption = "Nummer";
-    f.EditMask = "000;0;_";
-    f.DisplayMask = "#,##0";
+    f.SetCaption("Nummer");
+    f.SetEditMask("000;0;_");
+    f.SetDisplayMask("#,##0");
     f.Visible = false;
     f.Readonly = true;
     f.Length = 8;
     f.Color = 255;
     f.Function = cfHigherEqual;
-    f.Value = "100";
+    f.SetValue("100");
     Select({kKdnr});
     EXPECT_EQ(Rows(), (Texts{"4", "Nummer", "000;0;_", "#,##0", "FALSE", "TRUE", "8", "255", "HIGHEREQUAL", "100"}));
 
@@ -71,7 +71,7 @@ TEST_F(DisplayTest, TheMixedValueMarkerFollowsTheSelectionInListOrder) {
         {{"", "", "B", "B"}, "B"},
     };
     for (const CaptionCase& c : cases) {
-        for (std::size_t i = 0; i < c.captions.size(); ++i) Rec(static_cast<int>(i)).Caption = c.captions[i];
+        for (std::size_t i = 0; i < c.captions.size(); ++i) Rec(static_cast<int>(i)).SetCaption(c.captions[i]);
         vcl::User::ClickItem(*W().ListBox1, 0);
         if (c.captions.size() > 1)
             vcl::User::ClickItem(*W().ListBox1, static_cast<int>(c.captions.size()) - 1, {vcl::ssShift});
@@ -84,7 +84,7 @@ TEST_F(DisplayTest, OnlyTheRowsWhoseValuesDifferAreMarked) {
     TFeld& b = Rec(kNotiz);
     for (TFeld* f : {&a, &b}) {
         f->Index = 3;
-        f->Caption = "gleich";
+        f->SetCaption("gleich");
         f->Length = 20;
         f->Color = 12;
     }
@@ -99,7 +99,7 @@ TEST_F(DisplayTest, OnlyTheRowsWhoseValuesDifferAreMarked) {
 TEST_F(DisplayTest, ItemsWithoutFieldOrWorkingRecordAddNothing) {
     Requery("SELECT NAME, KDNR FROM KUNDEN");  // the list still names six fields
     W().WorkFields.pop_front();                 // and NAME has no working record any more
-    Rec(kKdnr).Caption = "Nummer";
+    Rec(kKdnr).SetCaption("Nummer");
     Select({kName, kKdnr, kGeburt});
     EXPECT_EQ(Rows()[1], "Nummer");
     EXPECT_EQ(Rows()[0], "1");
@@ -111,7 +111,7 @@ TEST_F(DisplayTest, FillingTheRowsDoesNotCountAsEditing) {
     // The rows were filled with other fields' values: nothing of that reached the fields.
     EXPECT_EQ(FieldOrder(*query), kFieldNames);
     EXPECT_EQ(Live("UMSATZ").DisplayLabel(), "UMSATZ");
-    EXPECT_EQ(Work("AKTIV").Caption, "AKTIV");
+    EXPECT_EQ(Work("AKTIV").Caption(), "AKTIV");
     EXPECT_FALSE(W().Busy);
 }
 

@@ -67,8 +67,8 @@ protected:
     static TFeld& Store(TFelder& felder, const std::string& name, const std::string& caption) {
         TFeld& field = felder.Fields.emplace_back();
         field.Index = static_cast<int>(felder.Fields.size()) - 1;
-        field.FieldName = name;
-        field.Caption = caption;
+        field.SetFieldName(name);
+        field.SetCaption(caption);
         field.Visible = true;
         field.Length = 10;
         return field;
@@ -105,7 +105,7 @@ protected:
     }
     Texts WorkNames() {
         Texts names;
-        for (const TFeld& f : W().WorkFields) names.push_back(f.FieldName.str());
+        for (const TFeld& f : W().WorkFields) names.push_back(std::string(f.FieldName()));
         return names;
     }
     std::vector<int> WorkIndexes() {
@@ -115,7 +115,7 @@ protected:
     }
     static Texts StoredNames(const TFelder& felder) {
         Texts names;
-        for (const TFeld& f : felder.Fields) names.push_back(f.FieldName.str());
+        for (const TFeld& f : felder.Fields) names.push_back(std::string(f.FieldName()));
         return names;
     }
     static Texts FieldOrder(const vcl::TDataSet& dataset) {

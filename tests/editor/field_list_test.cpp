@@ -25,21 +25,21 @@ TEST_F(EditorFixture, WorkingRecordsStartFromTheLiveFields) {
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), (Texts{"UMSATZ", "NAME", "KDNR", "GEBURT", "AKTIV", "NOTIZ"}));
     EXPECT_EQ(WorkNames(), ItemsOf(W().ListBox1->Items));
     EXPECT_EQ(WorkIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(Work("UMSATZ").DisplayMask, "#,##0.00");
-    EXPECT_EQ(Work("AKTIV").DisplayMask, "Ja, sicher;Nein, nie");  // cut to 20
-    EXPECT_EQ(Work("GEBURT").DisplayMask, "dd.mm.yyyy");
-    EXPECT_EQ(Work("NOTIZ").DisplayMask, "");
-    EXPECT_EQ(Work("NAME").Caption, "Kunde");
-    EXPECT_EQ(Work("NAME").EditMask, ">ccc");
+    EXPECT_EQ(Work("UMSATZ").DisplayMask(), "#,##0.00");
+    EXPECT_EQ(Work("AKTIV").DisplayMask(), "Ja, sicher;Nein, nie");  // cut to 20
+    EXPECT_EQ(Work("GEBURT").DisplayMask(), "dd.mm.yyyy");
+    EXPECT_EQ(Work("NOTIZ").DisplayMask(), "");
+    EXPECT_EQ(Work("NAME").Caption(), "Kunde");
+    EXPECT_EQ(Work("NAME").EditMask(), ">ccc");
     EXPECT_EQ(Work("NAME").Length, 40);
-    EXPECT_EQ(Work("KDNR").Caption, "KDNR");  // no label: the field name
+    EXPECT_EQ(Work("KDNR").Caption(), "KDNR");  // no label: the field name
     EXPECT_FALSE(Work("KDNR").Visible);
     EXPECT_TRUE(Work("KDNR").Readonly);
     EXPECT_EQ(Work("KDNR").Length, 7);
     for (const TFeld& f : W().WorkFields) {
         EXPECT_EQ(f.Color, -1);
         EXPECT_EQ(f.Function, cfFalse);
-        EXPECT_EQ(f.Value, "");
+        EXPECT_EQ(f.Value(), "");
     }
 }
 
@@ -48,24 +48,24 @@ TEST_F(EditorFixture, StoredSettingsAreLaidOverTheLastMatchWinning) {
     kdnr.Index = 17;
     kdnr.Color = 255;
     kdnr.Function = cfEqual;
-    kdnr.Value = "5";
+    kdnr.SetValue("5");
     Store(*entry, "NAME", "erster");
     Store(*entry, "NAME", "zweiter");
     Store(*entry, "GONE", "vorbei");  // the dataset has no such field
-    Store(*entry, "NOTIZ", "Notiz").DisplayMask = "@";  // a memo field has a mask only when stored
+    Store(*entry, "NOTIZ", "Notiz").SetDisplayMask("@");  // a memo field has a mask only when stored
     Editor().EDIT(query, entry);
 
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), (Texts{"NAME", "kdnr", "UMSATZ", "GEBURT", "AKTIV", "NOTIZ"}));
     EXPECT_EQ(WorkNames(), ItemsOf(W().ListBox1->Items));
     const TFeld& work = Work("KDNR");
-    EXPECT_EQ(work.FieldName, "kdnr");
+    EXPECT_EQ(work.FieldName(), "kdnr");
     EXPECT_EQ(work.Index, 17);  // the stored index, not the live position
-    EXPECT_EQ(work.Caption, "Nummer");
+    EXPECT_EQ(work.Caption(), "Nummer");
     EXPECT_EQ(work.Color, 255);
     EXPECT_EQ(work.Function, cfEqual);
-    EXPECT_EQ(work.Value, "5");
-    EXPECT_EQ(Work("NAME").Caption, "zweiter");
-    EXPECT_EQ(Work("NOTIZ").DisplayMask, "@");
+    EXPECT_EQ(work.Value(), "5");
+    EXPECT_EQ(Work("NAME").Caption(), "zweiter");
+    EXPECT_EQ(Work("NOTIZ").DisplayMask(), "@");
     EXPECT_EQ(W().WorkRecord("GONE"), nullptr);
 }
 
@@ -76,7 +76,7 @@ TEST_F(EditorFixture, ANameLongerThanThirtyCharactersIsListedCutAndNeverMatches)
     Store(*entry, longName.substr(0, 30), "gespeichert");
     Editor().EDIT(query, entry);
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), (Texts{"NAME", longName.substr(0, 30)}));
-    EXPECT_EQ(W().WorkFields.back().Caption, longName.substr(0, 30));  // the live label, cut
+    EXPECT_EQ(W().WorkFields.back().Caption(), longName.substr(0, 30));  // the live label, cut
 
     // Edits skip it: the cut name finds no field.
     Select({0, 1});
@@ -122,7 +122,7 @@ TEST_F(EditorFixture, AnUnknownKeyEmptiesTheListButKeepsTheWorkingList) {
     // "Save" then writes the working list back into the query's own entry.
     vcl::User::Click(*W().Button1);
     EXPECT_EQ(StoredNames(*entry), kFieldNames);
-    EXPECT_EQ(entry->Fields.front().Caption, "Kunde");
+    EXPECT_EQ(entry->Fields.front().Caption(), "Kunde");
     EXPECT_TRUE(tableEntry->Fields.empty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(EditorFixture, TypingIntoTheTableBoxShowsTheDatasetOnceItsKeyIsComplete) 
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), kFieldNames);
     EXPECT_TRUE(W().ListBox1->Selected(0));
     EXPECT_EQ(Rows()[1], "NAME");
-    EXPECT_EQ(Work("KDNR").Caption, "Nummer");
+    EXPECT_EQ(Work("KDNR").Caption(), "Nummer");
 
     vcl::User::PickItem(*W().ComboBox4, 1);
     EXPECT_EQ(W().Table, table);

@@ -57,23 +57,23 @@ const std::string k25(25, 'y');
 
 TEST_F(HandlersTest, EachRowSetsTheLiveFieldsAndTheWorkingRecords) {
     const RowCase cases[] = {
-        {"Caption", "Kunde", Label, [](const TFeld& f) { return f.Caption.str(); },
+        {"Caption", "Kunde", Label, [](const TFeld& f) { return std::string(f.Caption()); },
          {"Kunde", "Kunde", "Kunde"}, {"Kunde", "Kunde", "Kunde"}},
-        {"Caption", k40, Label, [](const TFeld& f) { return f.Caption.str(); },
+        {"Caption", k40, Label, [](const TFeld& f) { return std::string(f.Caption()); },
          {k40, k40, k40}, {k40.substr(0, 30), k40.substr(0, 30), k40.substr(0, 30)}},
-        {"Caption", "", Label, [](const TFeld& f) { return f.Caption.str(); },
+        {"Caption", "", Label, [](const TFeld& f) { return std::string(f.Caption()); },
          {"NAME", "GEBURT", "AKTIV"}, {"", "", ""}},  // an empty label shows the field name
-        {"Caption", "x<?>", Label, [](const TFeld& f) { return f.Caption.str(); },
+        {"Caption", "x<?>", Label, [](const TFeld& f) { return std::string(f.Caption()); },
          {"x<?>", "x<?>", "x<?>"}, {"x<?>", "x<?>", "x<?>"}},
-        {"EditMask", k25, Mask, [](const TFeld& f) { return f.EditMask.str(); },
+        {"EditMask", k25, Mask, [](const TFeld& f) { return std::string(f.EditMask()); },
          {k25, k25, k25}, {k25.substr(0, 20), k25.substr(0, 20), k25.substr(0, 20)}},
-        {"EditMask", "", Mask, [](const TFeld& f) { return f.EditMask.str(); }, {"", "", ""}, {"", "", ""}},
+        {"EditMask", "", Mask, [](const TFeld& f) { return std::string(f.EditMask()); }, {"", "", ""}, {"", "", ""}},
         // Text fields have no display mask; dates take a format, Booleans display values.
-        {"DisplayMask", "dd.mm.yy;Ja;Nein", DisplayMask, [](const TFeld& f) { return f.DisplayMask.str(); },
+        {"DisplayMask", "dd.mm.yy;Ja;Nein", DisplayMask, [](const TFeld& f) { return std::string(f.DisplayMask()); },
          {"(none)", "dd.mm.yy;Ja;Nein", "dd.mm.yy;Ja;Nein"}, {"", "dd.mm.yy;Ja;Nein", "dd.mm.yy;Ja;Nein"}},
-        {"DisplayMask", k25, DisplayMask, [](const TFeld& f) { return f.DisplayMask.str(); },
+        {"DisplayMask", k25, DisplayMask, [](const TFeld& f) { return std::string(f.DisplayMask()); },
          {"(none)", k25, k25}, {"", k25.substr(0, 20), k25.substr(0, 20)}},
-        {"DisplayMask", "", DisplayMask, [](const TFeld& f) { return f.DisplayMask.str(); },
+        {"DisplayMask", "", DisplayMask, [](const TFeld& f) { return std::string(f.DisplayMask()); },
          {"(none)", "", ""}, {"", "", ""}},  // an empty row clears the mask
         {"Visible", "yes", Shown, [](const TFeld& f) { return f.Visible ? "visible" : "hidden"; },
          {"hidden", "hidden", "hidden"}, {"hidden", "hidden", "hidden"}},
@@ -98,8 +98,8 @@ TEST_F(HandlersTest, EachRowSetsTheLiveFieldsAndTheWorkingRecords) {
          {"0", "0", "0"}},
         {"Function", "HigherEqual", nullptr, [](const TFeld& f) { return vcl::IntToStr(f.Function); }, {},
          {"6", "6", "6"}},
-        {"Value", "  Meier  ", nullptr, [](const TFeld& f) { return f.Value.str(); }, {}, {"Meier", "Meier", "Meier"}},
-        {"Value", k25, nullptr, [](const TFeld& f) { return f.Value.str(); }, {},
+        {"Value", "  Meier  ", nullptr, [](const TFeld& f) { return std::string(f.Value()); }, {}, {"Meier", "Meier", "Meier"}},
+        {"Value", k25, nullptr, [](const TFeld& f) { return std::string(f.Value()); }, {},
          {k25.substr(0, 20), k25.substr(0, 20), k25.substr(0, 20)}},
     };
     const Texts names = {"NAME", "GEBURT", "AKTIV"};
@@ -114,7 +114,7 @@ TEST_F(HandlersTest, EachRowSetsTheLiveFieldsAndTheWorkingRecords) {
             }
             EXPECT_EQ(c.work(Work(names[i])), c.workAfter[i]) << names[i];
         }
-        EXPECT_EQ(Work("KDNR").Caption, "KDNR");  // not selected: untouched
+        EXPECT_EQ(Work("KDNR").Caption(), "KDNR");  // not selected: untouched
         EXPECT_TRUE(errors.empty());
     }
 }
@@ -186,8 +186,8 @@ TEST_F(HandlersTest, WhileBusyOnlyTheDoubleClicksAct) {
     EXPECT_EQ(Live("KDNR").DisplayWidth(), before.Length);
     EXPECT_EQ((std::vector<int>{after.Index, after.Length, after.Color, after.Function}),
               (std::vector<int>{before.Index, before.Length, before.Color, before.Function}));
-    EXPECT_EQ(after.Caption, before.Caption);
-    EXPECT_EQ(after.Value, "");
+    EXPECT_EQ(after.Caption(), before.Caption());
+    EXPECT_EQ(after.Value(), "");
     EXPECT_EQ(W().Query, query);  // the table box chose nothing
 
     vcl::User::DblClick(*W().ComboBox3);  // "TRUE" typed above: toggles to false
@@ -221,12 +221,12 @@ TEST_F(HandlersTest, EmptyOrMarkedTextsChangeNothingWhereTheyMust) {
     }
     const TFeld& after = Work("KDNR");
     EXPECT_EQ(after.Index, before.Index);
-    EXPECT_EQ(after.Caption, before.Caption);
+    EXPECT_EQ(after.Caption(), before.Caption());
     EXPECT_EQ(after.Visible, before.Visible);
     EXPECT_EQ(after.Length, 9);
     EXPECT_EQ(after.Color, 255);
     EXPECT_EQ(after.Function, cfEqual);
-    EXPECT_EQ(after.Value, "5");
+    EXPECT_EQ(after.Value(), "5");
     EXPECT_EQ(FieldOrder(*query), order);
     EXPECT_EQ(Live("KDNR").DisplayWidth(), 9);
     EXPECT_TRUE(Live("KDNR").Visible());
@@ -256,13 +256,13 @@ TEST_F(HandlersTest, ABadNumberIsReportedAndChangesNothing) {
 
 TEST_F(HandlersTest, ItemsWithoutFieldAreSkippedAndFieldsWithoutRecordChangeLiveOnly) {
     Requery("SELECT NAME, KDNR, UMSATZ FROM KUNDEN");
-    W().WorkFields.remove_if([](const TFeld& f) { return f.FieldName == "KDNR"; });
+    W().WorkFields.remove_if([](const TFeld& f) { return f.FieldName() == "KDNR"; });
     Select({kName, kKdnr, kNotiz});
     Enter("Caption", "Neu");
     EXPECT_EQ(Live("NAME").DisplayLabel(), "Neu");
     EXPECT_EQ(Live("KDNR").DisplayLabel(), "Neu");
-    EXPECT_EQ(Work("NAME").Caption, "Neu");
-    EXPECT_EQ(Work("NOTIZ").Caption, "NOTIZ");  // its field has gone: skipped
+    EXPECT_EQ(Work("NAME").Caption(), "Neu");
+    EXPECT_EQ(Work("NOTIZ").Caption(), "NOTIZ");  // its field has gone: skipped
     EXPECT_TRUE(errors.empty());
 }
 
@@ -298,13 +298,13 @@ TEST_F(HandlersTest, AnIndexEditWithNothingSelectedStillReordersAndDropsVanished
 
 TEST_F(HandlersTest, TheReorderingKeepsEveryRecordOfAName) {
     TFeld copy = Work("KDNR");
-    copy.Caption = "zweite";
+    copy.SetCaption("zweite");
     W().WorkFields.push_front(copy);
     Select({kName});
     Enter("Index", " 0");  // NAME stays where it is; the pass still runs
     EXPECT_EQ(WorkNames(), (Texts{"NAME", "KDNR", "KDNR", "UMSATZ", "GEBURT", "AKTIV", "NOTIZ"}));
     EXPECT_EQ(WorkIndexes(), (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
-    EXPECT_EQ(std::next(W().WorkFields.begin())->Caption, "zweite");
+    EXPECT_EQ(std::next(W().WorkFields.begin())->Caption(), "zweite");
 }
 
 // ---- Double clicks ------------------------------------------------------------------

@@ -121,7 +121,7 @@ TEST_F(PackageSession, TheHotKeyOpensTheEditorWhoseEditsActAtOnceAndSaveReachesG
     EXPECT_EQ(table->FieldByName("UMSATZ")->DisplayWidth(), 9);
     EXPECT_FALSE(table->FieldByName("ORT")->Visible());
     EXPECT_EQ(Order(), (Texts{"NAME", "KDNR", "ORT", "UMSATZ"}));
-    EXPECT_EQ(Entry()->Fields.back().Caption.str(), "UMSATZ");
+    EXPECT_EQ(std::string(Entry()->Fields.back().Caption()), "UMSATZ");
     EXPECT_EQ(TurnoverBackgrounds(), (std::vector<vcl::TColor>{vcl::clWindow, vcl::clWindow, vcl::clWindow}));
 
     // Save twice: one copy; the next paint uses the new rule.
@@ -129,11 +129,11 @@ TEST_F(PackageSession, TheHotKeyOpensTheEditorWhoseEditsActAtOnceAndSaveReachesG
     vcl::User::Click(*w.Button1);
     ASSERT_EQ(Entry()->Fields.size(), 4u);
     const TFeld& umsatz = Entry()->Fields.back();
-    EXPECT_EQ(umsatz.FieldName.str(), "UMSATZ");
-    EXPECT_EQ(umsatz.Caption.str(), "Umsatz");
+    EXPECT_EQ(std::string(umsatz.FieldName()), "UMSATZ");
+    EXPECT_EQ(std::string(umsatz.Caption()), "Umsatz");
     EXPECT_EQ(umsatz.Color, 255);
     EXPECT_EQ(umsatz.Function, spaltwerk::cfHigher);
-    EXPECT_EQ(umsatz.Value.str(), "100");
+    EXPECT_EQ(std::string(umsatz.Value()), "100");
     EXPECT_EQ(TurnoverBackgrounds(), (std::vector<vcl::TColor>{255, vcl::clWindow, 255}));
 
     // Close drops what was not saved: a caption typed afterwards is gone at the next opening.

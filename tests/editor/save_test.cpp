@@ -23,7 +23,7 @@ TEST_F(EditorFixture, SaveReplacesTheStoredFieldsByAnExactCopyOfTheWorkingList) 
     for (int save = 0; save < 2; ++save) vcl::User::Click(*W().Button1);
     EXPECT_EQ(StoredNames(*entry), (Texts{"NAME", "kdnr", "UMSATZ", "GEBURT", "AKTIV", "NOTIZ"}));
     EXPECT_EQ(std::next(entry->Fields.begin())->Index, 9);  // not renumbered
-    EXPECT_EQ(std::next(entry->Fields.begin(), 2)->Value, "100");
+    EXPECT_EQ(std::next(entry->Fields.begin(), 2)->Value(), "100");
     EXPECT_FALSE(binding->ColorOn);  // every binding rebuilds its colour rules
     EXPECT_GT(main->Generation(), generation);
     EXPECT_TRUE(W().Visible());  // the window stays open
@@ -50,7 +50,7 @@ TEST_F(EditorFixture, CloseHidesAndTheNextOpeningDropsUnsavedWorkingChanges) {
 
     Editor().EDIT(query, entry);
     EXPECT_EQ(Work("NAME").Color, -1);
-    EXPECT_EQ(Work("NAME").Caption, "Kunde");  // read again from the live field, which kept it
+    EXPECT_EQ(Work("NAME").Caption(), "Kunde");  // read again from the live field, which kept it
     EXPECT_EQ(Rows()[1], "Kunde");
 }
 
@@ -65,8 +65,8 @@ TFelder* Relearn(TMainSpaltwerk& main, TFelder* old) {
     main.DeleteFelder(old);
     TFelder* added = main.FELDER_ADD(std::move(fresh));
     auto learnt = std::make_unique<TFeld>();
-    learnt->FieldName = "NAME";
-    learnt->Caption = "gelernt";
+    learnt->SetFieldName("NAME");
+    learnt->SetCaption("gelernt");
     main.FELD_ADD(added, std::move(learnt));
     return added;
 }
@@ -84,14 +84,14 @@ TEST_F(EditorFixture, SaveAfterLearningWritesIntoTheNewEntry) {
     vcl::User::Click(*W().Button1);
     EXPECT_EQ(W().Felder, fresh);
     EXPECT_EQ(StoredNames(*fresh), kFieldNames);
-    EXPECT_EQ(std::next(fresh->Fields.begin())->Caption, "Nummer");
+    EXPECT_EQ(std::next(fresh->Fields.begin())->Caption(), "Nummer");
 
     // The record follows too: choosing the query again reads the new entry.
     TFelder* again = Relearn(*main, fresh);
     vcl::User::PickItem(*W().ComboBox4, "Form1.Table1");
     vcl::User::PickItem(*W().ComboBox4, "Form1.Query1");
     EXPECT_EQ(W().Felder, again);
-    EXPECT_EQ(Work("NAME").Caption, "gelernt");
+    EXPECT_EQ(Work("NAME").Caption(), "gelernt");
     ASSERT_EQ(Editor().MerkenList().size(), 2u);
     EXPECT_EQ(Editor().MerkenList()[0]->Felder, again);
 

@@ -55,12 +55,12 @@ TEST_F(EditorFixture, AWholeSession) {
     ASSERT_EQ(StoredNames(*entry), (Texts{"GEBURT", "UMSATZ", "KDNR", "NAME", "AKTIV", "NOTIZ"}));
     const TFeld& kdnr = *std::next(entry->Fields.begin(), 2);
     EXPECT_EQ(kdnr.Index, 2);
-    EXPECT_EQ(kdnr.Caption, "Wert");
+    EXPECT_EQ(kdnr.Caption(), "Wert");
     EXPECT_FALSE(kdnr.Visible);
     EXPECT_EQ(kdnr.Length, 12);
     EXPECT_EQ(kdnr.Color, 255);
     EXPECT_EQ(kdnr.Function, cfLower);
-    EXPECT_EQ(kdnr.Value, "100");
+    EXPECT_EQ(kdnr.Value(), "100");
     EXPECT_EQ(std::next(entry->Fields.begin(), 3)->Color, -1);  // NAME was not selected
 
     // A change after "Save", then "Close": the next opening does not know it.
@@ -68,7 +68,7 @@ TEST_F(EditorFixture, AWholeSession) {
     vcl::User::Click(*W().Button2);
     EXPECT_FALSE(W().Visible());
     main->Editor->EDIT(query, entry);
-    EXPECT_EQ(Work("KDNR").Value, "100");
+    EXPECT_EQ(Work("KDNR").Value(), "100");
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), (Texts{"GEBURT", "UMSATZ", "KDNR", "NAME", "AKTIV", "NOTIZ"}));
 
     main->Close();

@@ -280,7 +280,7 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     })) << name.DisplayLabel();
     EXPECT_EQ(*changes, 10);  // one per key, none echoed back from the widget
     EXPECT_STREQ(static_cast<Fl_Input&>(*static_cast<Fl_Input*>(&WidgetOf(*editor.Edit4))).value(), "Kundenname");
-    EXPECT_EQ(editor.WorkRecord("NAME")->Caption.str(), "Kundenname");
+    EXPECT_EQ(std::string(editor.WorkRecord("NAME")->Caption()), "Kundenname");
 }
 
 TEST_F(WindowTest, ShiftClickSelectsARangeAndTheRowsShowTheMixedMarker) {
@@ -309,7 +309,7 @@ TEST_F(WindowTest, SaveRepaintsTheGridInTheRulesColour) {
     TypeInto(*editor.Edit12, "255");
     TypeInto(*editor.ComboBox5, "HIGHER");
     TypeInto(*editor.Edit17, "20000");
-    ASSERT_TRUE(Wait([&] { return editor.WorkRecord("UMSATZ")->Value.str() == "20000"; }));
+    ASSERT_TRUE(Wait([&] { return std::string(editor.WorkRecord("UMSATZ")->Value()) == "20000"; }));
 
     // Customer 3 has a turnover of 20.209,95; customer 1 of 18.795,87.
     const int col = ColumnOf(*form_->GridKunden, "UMSATZ");

@@ -23,7 +23,7 @@ std::unique_ptr<TFelder> Entry(std::string_view dataSet, int tag, std::string_vi
 
 std::unique_ptr<TFeld> Field(std::string_view name, int index = 99) {
     auto field = std::make_unique<TFeld>();
-    field->FieldName = name;
+    field->SetFieldName(name);
     field->Index = index;
     return field;
 }
@@ -61,7 +61,7 @@ TEST(RecordTest, NewRecordsCarryNoColourRule) {
     const TFeld field;
     EXPECT_EQ(field.Color, -1);
     EXPECT_EQ(field.Function, cfFalse);
-    EXPECT_TRUE(field.Value.empty());
+    EXPECT_TRUE(field.Value().empty());
     EXPECT_EQ(sizeof(TFFUNKTION), 1u);
     EXPECT_EQ(sizeof(TFSTATUS), 1u);
     EXPECT_EQ(static_cast<int>(cfNot), 7);
@@ -134,7 +134,7 @@ TEST_F(StoreTest, FieldsAreNumberedByPositionWhateverIndexTheyCarry) {
     std::vector<std::string> names;
     for (const TFeld& f : entry->Fields) {
         indexes.push_back(f.Index);
-        names.push_back(f.FieldName.str());
+        names.push_back(std::string(f.FieldName()));
     }
     EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(names, (std::vector<std::string>{"KDNR", "NAME", "ORT"}));
@@ -147,7 +147,7 @@ TEST_F(StoreTest, FieldDuplicateCheckUsesTheNameAsHandedIn) {
     EXPECT_EQ(store.FELD_ADD(entry, Field("NAME")), nullptr);
     TFeld* mixed = store.FELD_ADD(entry, Field("Name"));
     ASSERT_NE(mixed, nullptr);
-    EXPECT_EQ(mixed->FieldName, "NAME");
+    EXPECT_EQ(mixed->FieldName(), "NAME");
     EXPECT_EQ(mixed->Index, 1);
     EXPECT_EQ(entry->Fields.size(), 2u);
     EXPECT_EQ(&entry->Fields.front(), name);  // appending keeps earlier records in place
@@ -164,7 +164,7 @@ TEST_F(StoreTest, FieldAddContinuesAfterTheLastIndexOfAReplacedList) {
     TFelder* entry = store.FELDER_ADD(Entry("Q", 0, "F"));
     entry->Fields.clear();
     TFeld kept;
-    kept.FieldName = "X";
+    kept.SetFieldName("X");
     kept.Index = 4;
     entry->Fields.push_back(kept);
     store.FieldsReplaced();

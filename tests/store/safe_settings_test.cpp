@@ -119,14 +119,14 @@ TEST_F(SettingsFileTest, AnotherInstancesEntriesSurviveAndThisStoresChangesWin) 
         entry->DataSetName = "THEIRS";
         theirs.FELD_ADD(theirs.FELDER_ADD(std::move(entry)), std::make_unique<TFeld>());
         TFelder* both = theirs.FindFelder("F", "BOTH", 0);
-        both->Fields.front().Caption = "their caption";
+        both->Fields.front().SetCaption("their caption");
         theirs.Close();
         return true;
     });
     ASSERT_EQ(ExitStatus(other), 0);
     // This instance: deletes GONE, changes BOTH, adds MINE.
     store->DeleteFelder(store->FindFelder("F", "GONE", 0));
-    store->FindFelder("F", "BOTH", 0)->Fields.front().Caption = "my caption";
+    store->FindFelder("F", "BOTH", 0)->Fields.front().SetCaption("my caption");
     auto mine = std::make_unique<TFelder>();
     mine->DataSetName = "MINE";
     store->FELDER_ADD(std::move(mine));
@@ -138,7 +138,7 @@ TEST_F(SettingsFileTest, AnotherInstancesEntriesSurviveAndThisStoresChangesWin) 
     for (const auto& e : written.FelderList()) names.push_back(e->DataSetName.str());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"BOTH", "MINE", "OLD", "THEIRS"}));
-    EXPECT_EQ(written.FindFelder("F", "BOTH", 0)->Fields.front().Caption, "my caption");
+    EXPECT_EQ(written.FindFelder("F", "BOTH", 0)->Fields.front().Caption(), "my caption");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -160,7 +160,7 @@ TEST_F(SettingsFileTest, TwoInstancesClosingTogetherNeverTearTheFileAndLoseNothi
                 TFelder* stored = s.FELDER_ADD(std::move(entry));
                 for (int i = 0; i < fields; ++i) {
                     auto field = std::make_unique<TFeld>();
-                    field->FieldName = "F" + std::to_string(i);
+                    field->SetFieldName("F" + std::to_string(i));
                     s.FELD_ADD(stored, std::move(field));
                 }
                 s.Close();

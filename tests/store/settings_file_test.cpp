@@ -26,8 +26,8 @@ TEST_F(SettingsFileTest, WorkedExampleReadsAndWritesBackByteForByte) {
     EXPECT_EQ(entry.FormName, "FORM1");
     ASSERT_EQ(entry.Fields.size(), 2u);
     const TFeld& kdnr = entry.Fields.front();
-    EXPECT_EQ(kdnr.Caption, "Kunden-Nr.");
-    EXPECT_EQ(kdnr.DisplayMask, "#,##0");
+    EXPECT_EQ(kdnr.Caption(), "Kunden-Nr.");
+    EXPECT_EQ(kdnr.DisplayMask(), "#,##0");
     EXPECT_TRUE(kdnr.Visible);
     EXPECT_TRUE(kdnr.Readonly);
     EXPECT_EQ(kdnr.Length, 8);
@@ -38,7 +38,7 @@ TEST_F(SettingsFileTest, WorkedExampleReadsAndWritesBackByteForByte) {
     EXPECT_FALSE(name.Readonly);
     EXPECT_EQ(name.Color, 255);
     EXPECT_EQ(name.Function, cfEqual);
-    EXPECT_EQ(name.Value, "Meier");
+    EXPECT_EQ(name.Value(), "Meier");
 
     for (auto mode : {&TMainSpaltwerk::run, &TMainSpaltwerk::Learn}) {
         (store.get()->*mode)();
@@ -82,7 +82,7 @@ TEST_F(SettingsFileTest, ReadingFollowsTheVersionAndTheLineRules) {
                  for (const TFeld& f : e->Fields) {
                      EXPECT_EQ(f.Color, -1);
                      EXPECT_EQ(f.Function, cfFalse);
-                     EXPECT_TRUE(f.Value.empty());
+                     EXPECT_TRUE(f.Value().empty());
                      EXPECT_EQ(f.Length, 10);
                  }
          }},
@@ -95,8 +95,8 @@ TEST_F(SettingsFileTest, ReadingFollowsTheVersionAndTheLineRules) {
              ASSERT_EQ(fields.size(), 2u);
              EXPECT_EQ(fields.front().Color, 255);
              EXPECT_EQ(fields.front().Function, cfFalse);
-             EXPECT_TRUE(fields.front().Value.empty());
-             EXPECT_EQ(fields.back().FieldName, "Y");
+             EXPECT_TRUE(fields.front().Value().empty());
+             EXPECT_EQ(fields.back().FieldName(), "Y");
              EXPECT_EQ(fields.back().Length, 10);
          }},
         {"Version2 without blank", FileText().Lines({"Version2", "1"}).DataSet(1, "A").Field("X", 2, "T", "7", "3").str(),
@@ -104,7 +104,7 @@ TEST_F(SettingsFileTest, ReadingFollowsTheVersionAndTheLineRules) {
         {"Version 7 reads like 2", FileText().Lines({"Version 7", "1"}).DataSet(1, "A").Field("X", 2, "T", "7", "3").str(),
          0, [&](const TMainSpaltwerk& s) { EXPECT_EQ(firstField(s).Function, cfEqual); }},
         {"Version 12 reads like 2", FileText().Lines({"Version 12", "1"}).DataSet(1, "A").Field("X", 2).str(), 0,
-         [&](const TMainSpaltwerk& s) { EXPECT_EQ(firstField(s).FieldName, "X"); }},
+         [&](const TMainSpaltwerk& s) { EXPECT_EQ(firstField(s).FieldName(), "X"); }},
         {"length with a trailing blank", FileText().Lines({"Version 2", "1"}).DataSet(1, "A").Field("X", 2, "T", "12 ").str(),
          14, emptyA},
         {"length with a leading blank", FileText().Lines({"Version 2", "1"}).DataSet(1, "A").Field("X", 2, "T", " 12").str(),
@@ -116,20 +116,20 @@ TEST_F(SettingsFileTest, ReadingFollowsTheVersionAndTheLineRules) {
          [&](const TMainSpaltwerk& s) {
              ASSERT_EQ(s.FelderList().size(), 1u);
              ASSERT_EQ(s.FelderList().front()->Fields.size(), 1u);
-             EXPECT_EQ(firstField(s).FieldName, "FIRST");
+             EXPECT_EQ(firstField(s).FieldName(), "FIRST");
          }},
         {"the same field twice", FileText().Lines({"Version 2", "1"}).DataSet(3, "A").Field("X").Field("X").Field("Y").str(),
          0,
          [](const TMainSpaltwerk& s) {
              const auto& fields = s.FelderList().front()->Fields;
              ASSERT_EQ(fields.size(), 2u);
-             EXPECT_EQ(fields.back().FieldName, "Y");
+             EXPECT_EQ(fields.back().FieldName(), "Y");
              EXPECT_EQ(fields.back().Index, 1);
          }},
         {"lower-case names", FileText().Lines({"Version 2", "1"}).DataSet(1, "qk", "0", "form1").Field("kdnr").str(), 0,
          [&](const TMainSpaltwerk& s) {
              EXPECT_NE(s.FindFelder("FORM1", "QK", 0), nullptr);
-             EXPECT_EQ(firstField(s).FieldName, "KDNR");
+             EXPECT_EQ(firstField(s).FieldName(), "KDNR");
          }},
     };
     for (const Case& c : cases) {
@@ -177,7 +177,7 @@ TEST_F(SettingsFileTest, AnErrorKeepsWhatWasAddedAndDropsTheRecordBeingFilled) {
     EXPECT_EQ(OpenNotingErrorLine(), 2 + 4 + 11 + 4 + 11 + 9);
     EXPECT_EQ(Names(*store), (std::vector<std::string>{"B", "A"}));
     ASSERT_EQ(store->FelderList().front()->Fields.size(), 1u);
-    EXPECT_EQ(store->FelderList().front()->Fields.front().FieldName, "Y");
+    EXPECT_EQ(store->FelderList().front()->Fields.front().FieldName(), "Y");
 
     store = std::make_unique<TMainSpaltwerk>(nullptr);
     Given(CrLf({"Version 2", "1", "0", "C", "zero", "F"}));
@@ -190,12 +190,70 @@ TEST_F(SettingsFileTest, ReadingStopsWhereTheFileEnds) {
     // Counts far beyond the file are answered at once.
     Given(FileText().Lines({"Version 2", "2147483647"}).DataSet(INT_MAX, "A").Field("X").str());
     const TSettingsReadInfo info = [&] {
-        vcl::TTextReader reader(File().string());
-        return ReadSettings(reader, *store);
+        vcl::TFileSource file(File().string());
+        return ReadSettings(file, *store);
     }();
     EXPECT_EQ(info.Datasets, 1);
     EXPECT_EQ(info.Fields, 1);
     EXPECT_EQ(store->FelderList().front()->Fields.size(), 1u);
+}
+
+// What a model holds, entry by entry, field by field, as lines to compare.
+std::vector<std::string> Described(const TSettingsModel& model) {
+    std::vector<std::string> lines;
+    for (const auto& entry : model.FelderList()) {
+        lines.push_back(entry->DataSetName.str() + "/" + std::to_string(entry->Tag.get()) + "/" + entry->FormName.str());
+        for (const TFeld& f : entry->Fields)
+            lines.push_back(std::to_string(f.Index) + "|" + std::string(f.FieldName()) + "|" + std::string(f.Caption()) +
+                            "|" + std::string(f.DisplayMask()) + "|" + (f.Visible ? "T" : "F") + "|" +
+                            std::to_string(f.Length) + "|" + std::to_string(f.Color) + "|" + std::string(f.Value()));
+    }
+    return lines;
+}
+
+TEST_F(SettingsFileTest, AFileReadInPiecesGivesWhatReadingItWholeGives) {
+    // Files of over a megabyte are read in pieces: wherever a piece ends (inside a line,
+    // between the CR and the LF of a line end), and with a line longer than a piece, the
+    // file reads as it does from memory.
+    for (const std::size_t shift : {0, 1, 2, 3}) {
+        for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE("shift " + std::to_string(shift) + ", line end " + (lineEnd[0] == '\n' ? "LF" : lineEnd[1] != 0 ? "CR LF" : "CR"));
+            std::string text = "Version 2\r\n";
+            const int entries = 900;
+            text += std::to_string(entries) + "\r\n";
+            for (int e = 0; e < entries; ++e) {
+                FileText entry;
+                entry.DataSet(20, "SET" + std::to_string(e), std::to_string(e % 5), "FORM");
+                for (int f = 0; f < 20; ++f)
+                    entry.Lines({std::to_string(f), "F" + std::to_string(f), std::string(shift + f, 'c') + "aption",
+                                 "", f % 3 == 0 ? "#,##0" : "", "T", "F", std::to_string(f), "255", "3",
+                                 e == 450 && f == 7 ? std::string(700000, 'v') : "Meier"});
+                text += entry.str();
+            }
+            if (lineEnd != std::string_view("\r\n")) {
+                std::string other;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (text.compare(i, 2, "\r\n") == 0) {
+                        other += lineEnd;
+                        ++i;
+                    } else {
+                        other += text[i];
+                    }
+                }
+                text = std::move(other);
+            }
+            Given(text);
+            TSettingsModel whole, pieces;
+            const TSettingsReadInfo fromMemory = ReadSettings(text, whole);
+            vcl::TFileSource file(File().string());
+            const TSettingsReadInfo fromFile = ReadSettings(file, pieces);
+            EXPECT_TRUE(fromFile.Complete);
+            EXPECT_EQ(fromFile.Fields, entries * 20);
+            EXPECT_EQ(fromFile.LinesLeft, fromMemory.LinesLeft);
+            ASSERT_EQ(Described(pieces), Described(whole));
+            EXPECT_EQ(pieces.FindFelder("FORM", "SET450", 0)->Fields.size(), 20u);
+        }
+    }
 }
 
 TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {
@@ -223,8 +281,8 @@ TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {
         store->Open();
         return store->FelderList().front()->Fields.front();
     }();
-    EXPECT_EQ(cut.Caption, "Cap");
-    EXPECT_TRUE(cut.EditMask.empty());
+    EXPECT_EQ(cut.Caption(), "Cap");
+    EXPECT_TRUE(cut.EditMask().empty());
     EXPECT_EQ(cut.Color, -1);
     EXPECT_EQ(cut.Function, cfFalse);
 }
@@ -249,7 +307,7 @@ TEST_F(SettingsFileTest, OpenTwiceAddsOnlyNewKeysAndMemoryWins) {
     Given(FileText().Lines({"Version 2", "2"}).DataSet(1, "A").Field("CHANGED").DataSet(0, "B").str());
     store->Open();
     EXPECT_EQ(Names(*store), (std::vector<std::string>{"B", "A"}));
-    EXPECT_EQ(store->FindFelder("F", "A", 0)->Fields.front().FieldName, "FROMFILE");
+    EXPECT_EQ(store->FindFelder("F", "A", 0)->Fields.front().FieldName(), "FROMFILE");
 }
 
 TEST_F(SettingsFileTest, MissingFileIsAMessageNamingTheUpperCasedPath) {
@@ -297,9 +355,9 @@ TEST_F(SettingsFileTest, TextsWithLineEndsAreWrittenWithBlanks) {
         return e;
     }());
     auto field = std::make_unique<TFeld>();
-    field->FieldName = "X";
-    field->Caption = "two\r\nlines";
-    field->Value = "\n";
+    field->SetFieldName("X");
+    field->SetCaption("two\r\nlines");
+    field->SetValue("\n");
     field->Function = static_cast<TFFUNKTION>(42);  // a byte outside the enumeration
     store->FELD_ADD(entry, std::move(field));
     store->Status = fsWORK;

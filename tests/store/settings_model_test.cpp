@@ -2,7 +2,9 @@
 // with very many fields.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -62,7 +64,7 @@ TEST(SettingsModelTest, ManyFieldsAreCheckedForRepeatedNames) {
     TFelder* entry = Add(model, "WIDE");
     auto field = [](const std::string& name) {
         TFeld f;
-        f.FieldName = name;
+        f.SetFieldName(name);
         return f;
     };
     for (int i = 0; i < 1000; ++i) ASSERT_NE(model.FELD_ADD(entry, field("F" + std::to_string(i))), nullptr);
@@ -98,6 +100,57 @@ TEST(SettingsModelTest, AdoptingTakesOnlyKeysNeitherHeldNorDropped) {
     EXPECT_EQ(theirs.FelderList().size(), 2u);
     mine.ForgetChanges();
     EXPECT_EQ(mine.AdoptMissing(theirs), 1);  // DROPPED may come back once forgotten
+}
+
+TEST(SettingsModelTest, LookupsFollowManyAddsDeletesAndRenames) {
+    // Random keys from a small set, so that adds meet taken keys and deletes and renames
+    // leave gaps in the lookup tables; every entry must stay findable, and only it.
+    TSettingsModel model;
+    std::map<std::string, TFelder*> expected;
+    std::mt19937 random(7);
+    auto name = [&] { return "D" + std::to_string(random() % 300); };
+    for (int step = 0; step < 20000; ++step) {
+        const std::string key = name();
+        const auto known = expected.find(key);
+        switch (random() % 3) {
+            case 0: {
+                TFelder* added = Add(model, key);
+                ASSERT_EQ(added == nullptr, known != expected.end()) << key;
+                if (added != nullptr) expected[key] = added;
+                break;
+            }
+            case 1:
+                if (known != expected.end()) {
+                    model.DeleteFelder(known->second);
+                    EXPECT_FALSE(model.Holds(known->second));
+                    expected.erase(known);
+                }
+                break;
+            default: {
+                const std::string to = name();
+                if (known == expected.end() || expected.contains(to)) break;
+                known->second->DataSetName = to;
+                expected[to] = known->second;
+                expected.erase(key);
+            }
+        }
+    }
+    ASSERT_EQ(model.FelderList().size(), expected.size());
+    for (int n = 0; n < 300; ++n) {
+        const std::string key = "D" + std::to_string(n);
+        const auto known = expected.find(key);
+        TFelder* found = model.FindFelder("F", key, 0);
+        EXPECT_EQ(found, known == expected.end() ? nullptr : known->second) << key;
+        if (found != nullptr) {
+            EXPECT_TRUE(model.Holds(found));
+        }
+    }
+    // The list, both ways, holds exactly those entries.
+    std::size_t forward = 0, backward = 0;
+    for (const auto& entry : model.FelderList()) forward += expected.contains(entry->DataSetName.str()) ? 1 : 0;
+    for (auto it = model.FelderList().rbegin(); it != model.FelderList().rend(); ++it) ++backward;
+    EXPECT_EQ(forward, expected.size());
+    EXPECT_EQ(backward, expected.size());
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "store/records.h"
+
+#include <algorithm>
+
+namespace spaltwerk {
+
+// ---- TFeld ----------------------------------------------------------------------------
+
+TFeld::TFeld(const TFeld& other)
+    : Index(other.Index), Length(other.Length), Color(other.Color), Function(other.Function),
+      Visible(other.Visible), Readonly(other.Readonly), ends_(other.ends_) {
+    if (other.OnHeap()) {
+        char* block = new char[kAllTexts];
+        std::memcpy(block, other.Heap(), ends_[kTextCount - 1]);
+        std::memcpy(texts_, &block, sizeof block);
+    } else {
+        std::memcpy(texts_, other.texts_, kInline);
+    }
+}
+
+TFeld::TFeld(TFeld&& other) noexcept
+    : Index(other.Index), Length(other.Length), Color(other.Color), Function(other.Function),
+      Visible(other.Visible), Readonly(other.Readonly), ends_(other.ends_) {
+    std::memcpy(texts_, other.texts_, kInline);  // the texts, or the heap block, which moves along
+    other.ends_ = {};
+}
+
+TFeld& TFeld::operator=(const TFeld& other) {
+    if (this != &other) *this = TFeld(other);
+    return *this;
+}
+
+TFeld& TFeld::operator=(TFeld&& other) noexcept {
+    if (this == &other) return *this;
+    ReleaseHeap();
+    Index = other.Index;
+    Length = other.Length;
+    Color = other.Color;
+    Function = other.Function;
+    Visible = other.Visible;
+    Readonly = other.Readonly;
+    ends_ = other.ends_;
+    std::memcpy(texts_, other.texts_, kInline);
+    other.ends_ = {};
+    return *this;
+}
+
+TFeld::~TFeld() { ReleaseHeap(); }
+
+void TFeld::ReleaseHeap() noexcept {
+    if (OnHeap()) delete[] Heap();
+    ends_ = {};
+}
+
+void TFeld::SetText(TTextSlot slot, std::string_view text) {
+    static constexpr std::array<std::size_t, kTextCount> kCapacity = {kNameCapacity, kNameCapacity, kMaskCapacity,
+                                                                      kMaskCapacity, kMaskCapacity};
+    const std::size_t length = std::min(text.size(), kCapacity[slot]);
+    const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
+    const std::size_t oldEnd = ends_[slot];
+    const std::size_t total = ends_[kTextCount - 1];
+    const std::size_t newTotal = total - (oldEnd - begin) + length;
+
+    // Reading a file sets the texts in order, each the last so far: copied in place.
+    if (oldEnd == total && (newTotal > kInline) == OnHeap()) {
+        if (length != 0) std::memmove(const_cast<char*>(Storage()) + begin, text.data(), length);
+    } else {
+        // Otherwise the texts are put together anew; `text` may lie in this record.
+        char packed[kAllTexts];
+        const char* from = Storage();
+        std::memcpy(packed, from, begin);
+        if (length != 0) std::memcpy(packed + begin, text.data(), length);
+        std::memcpy(packed + begin + length, from + oldEnd, total - oldEnd);
+        const bool wasOnHeap = OnHeap();
+        char* block = wasOnHeap ? Heap() : nullptr;
+        if (newTotal > kInline && block == nullptr) block = new char[kAllTexts];
+        if (newTotal <= kInline && block != nullptr) {
+            delete[] block;
+            block = nullptr;
+        }
+        if (block != nullptr) {
+            std::memcpy(block, packed, newTotal);
+            std::memcpy(texts_, &block, sizeof block);
+        } else {
+            std::memcpy(texts_, packed, newTotal);
+        }
+    }
+    const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(oldEnd - begin);
+    for (std::size_t i = slot; i < kTextCount; ++i)
+        ends_[i] = static_cast<std::uint8_t>(static_cast<std::ptrdiff_t>(ends_[i]) + shift);
+}
+
+// ---- TFeldList ------------------------------------------------------------------------
+
+TFeldList::TFeldList(const TFeldList& other) {
+    reserve(other.size_);
+    for (const TFeld& field : other) push_back(field);
+}
+
+TFeldList::TFeldList(TFeldList&& other) noexcept { swap(other); }
+
+TFeldList& TFeldList::operator=(const TFeldList& other) {
+    if (this != &other) {
+        TFeldList copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+TFeldList& TFeldList::operator=(TFeldList&& other) noexcept {
+    if (this != &other) {
+        TFeldList gone(std::move(other));
+        swap(gone);
+    }
+    return *this;
+}
+
+TFeldList::~TFeldList() { Release(); }
+
+void TFeldList::Release() noexcept {
+    std::allocator<TFeld> allocator;
+    for (Block& block : blocks_) {
+        std::destroy_n(block.items, block.size);
+        allocator.deallocate(block.items, block.capacity);
+    }
+    blocks_.clear();
+    size_ = 0;
+    filling_ = 0;
+}
+
+void TFeldList::clear() noexcept { Release(); }
+
+void TFeldList::pop_back() noexcept {
+    const std::size_t at = LastIndex();
+    Block& last = blocks_[at];
+    std::destroy_at(last.items + --last.size);
+    --size_;
+    filling_ = at;  // the blocks before it are full
+}
+
+void TFeldList::AddBlock(std::size_t capacity) {
+    blocks_.reserve(blocks_.size() + 1);  // so that adding the block itself cannot fail
+    std::allocator<TFeld> allocator;
+    blocks_.push_back(Block{allocator.allocate(capacity), 0, capacity});
+}
+
+void TFeldList::reserve(std::size_t count) {
+    std::size_t room = 0;
+    for (std::size_t i = filling_; i < blocks_.size(); ++i) room += blocks_[i].capacity - blocks_[i].size;
+    if (size_ + room < count) AddBlock(count - size_ - room);
+}
+
+TFeldList::Block& TFeldList::Room() {
+    while (filling_ < blocks_.size() && blocks_[filling_].size == blocks_[filling_].capacity) ++filling_;
+    if (filling_ == blocks_.size()) AddBlock(std::max<std::size_t>(8, size_));  // the list doubles
+    return blocks_[filling_];
+}
+
+}  // namespace spaltwerk
