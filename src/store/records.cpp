@@ -18,13 +18,6 @@ TFeld::TFeld(const TFeld& other)
     }
 }
 
-TFeld::TFeld(TFeld&& other) noexcept
-    : Index(other.Index), Length(other.Length), Color(other.Color), Function(other.Function),
-      Visible(other.Visible), Readonly(other.Readonly), ends_(other.ends_) {
-    std::memcpy(texts_, other.texts_, kInline);  // the texts, or the heap block, which moves along
-    other.ends_ = {};
-}
-
 TFeld& TFeld::operator=(const TFeld& other) {
     if (this != &other) *this = TFeld(other);
     return *this;
@@ -45,45 +38,30 @@ TFeld& TFeld::operator=(TFeld&& other) noexcept {
     return *this;
 }
 
-TFeld::~TFeld() { ReleaseHeap(); }
-
-void TFeld::ReleaseHeap() noexcept {
-    if (OnHeap()) delete[] Heap();
-    ends_ = {};
-}
-
-void TFeld::SetText(TTextSlot slot, std::string_view text) {
-    static constexpr std::array<std::size_t, kTextCount> kCapacity = {kNameCapacity, kNameCapacity, kMaskCapacity,
-                                                                      kMaskCapacity, kMaskCapacity};
-    const std::size_t length = std::min(text.size(), kCapacity[slot]);
+void TFeld::Repack(TTextSlot slot, std::string_view text) {
+    const std::size_t length = text.size();  // cut already
     const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
     const std::size_t oldEnd = ends_[slot];
     const std::size_t total = ends_[kTextCount - 1];
     const std::size_t newTotal = total - (oldEnd - begin) + length;
 
-    // Reading a file sets the texts in order, each the last so far: copied in place.
-    if (oldEnd == total && (newTotal > kInline) == OnHeap()) {
-        if (length != 0) std::memmove(const_cast<char*>(Storage()) + begin, text.data(), length);
+    // The texts are put together anew first: `text` may lie in this record.
+    char packed[kAllTexts];
+    const char* from = Storage();
+    std::memcpy(packed, from, begin);
+    if (length != 0) std::memcpy(packed + begin, text.data(), length);
+    std::memcpy(packed + begin + length, from + oldEnd, total - oldEnd);
+    char* block = OnHeap() ? Heap() : nullptr;
+    if (newTotal > kInline && block == nullptr) block = new char[kAllTexts];
+    if (newTotal <= kInline && block != nullptr) {
+        delete[] block;
+        block = nullptr;
+    }
+    if (block != nullptr) {
+        std::memcpy(block, packed, newTotal);
+        std::memcpy(texts_, &block, sizeof block);
     } else {
-        // Otherwise the texts are put together anew; `text` may lie in this record.
-        char packed[kAllTexts];
-        const char* from = Storage();
-        std::memcpy(packed, from, begin);
-        if (length != 0) std::memcpy(packed + begin, text.data(), length);
-        std::memcpy(packed + begin + length, from + oldEnd, total - oldEnd);
-        const bool wasOnHeap = OnHeap();
-        char* block = wasOnHeap ? Heap() : nullptr;
-        if (newTotal > kInline && block == nullptr) block = new char[kAllTexts];
-        if (newTotal <= kInline && block != nullptr) {
-            delete[] block;
-            block = nullptr;
-        }
-        if (block != nullptr) {
-            std::memcpy(block, packed, newTotal);
-            std::memcpy(texts_, &block, sizeof block);
-        } else {
-            std::memcpy(texts_, packed, newTotal);
-        }
+        std::memcpy(texts_, packed, newTotal);
     }
     const std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(length) - static_cast<std::ptrdiff_t>(oldEnd - begin);
     for (std::size_t i = slot; i < kTextCount; ++i)

@@ -3,6 +3,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -41,10 +42,16 @@ struct TFeld {
 
     TFeld() noexcept {}  // the texts are empty; their storage is filled as they are set
     TFeld(const TFeld& other);
-    TFeld(TFeld&& other) noexcept;
+    // A move takes the texts, or their heap block, along.
+    TFeld(TFeld&& other) noexcept
+        : Index(other.Index), Length(other.Length), Color(other.Color), Function(other.Function),
+          Visible(other.Visible), Readonly(other.Readonly), ends_(other.ends_) {
+        std::memcpy(texts_, other.texts_, kInline);
+        other.ends_ = {};
+    }
     TFeld& operator=(const TFeld& other);
     TFeld& operator=(TFeld&& other) noexcept;
-    ~TFeld();
+    ~TFeld() { ReleaseHeap(); }
 
     std::string_view FieldName() const noexcept { return Text(kFieldName); }  // upper-case once stored
     std::string_view Caption() const noexcept { return Text(kCaption); }
@@ -70,7 +77,34 @@ private:
         const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
         return {Storage() + begin, ends_[slot] - begin};
     }
-    void SetText(TTextSlot slot, std::string_view text);
+    // Texts are most often set in order into a record that holds none after them (a file
+    // is read so): that case copies in place; the others repack.
+    void SetText(TTextSlot slot, std::string_view text) {
+        const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
+        const std::size_t length = std::min(text.size(), slot < kEditMask ? kNameCapacity : kMaskCapacity);
+        if (ends_[kTextCount - 1] != begin || begin + length > kInline) return Repack(slot, text.substr(0, length));
+        CopyShort(texts_ + begin, text.data(), length);
+        for (std::size_t i = slot; i < kTextCount; ++i) ends_[i] = static_cast<std::uint8_t>(begin + length);
+    }
+    void Repack(TTextSlot slot, std::string_view text);
+    // Copies at most 32 bytes with a few moves of fixed size (overlapping where the length
+    // is not one of them) instead of a call.
+    static void CopyShort(char* to, const char* from, std::size_t length) noexcept {
+        if (length >= 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + length - 16, from + length - 16, 16);
+        } else if (length >= 8) {
+            std::memcpy(to, from, 8);
+            std::memcpy(to + length - 8, from + length - 8, 8);
+        } else if (length >= 4) {
+            std::memcpy(to, from, 4);
+            std::memcpy(to + length - 4, from + length - 4, 4);
+        } else if (length != 0) {
+            to[0] = from[0];
+            to[length / 2] = from[length / 2];
+            to[length - 1] = from[length - 1];
+        }
+    }
     bool OnHeap() const noexcept { return ends_[kTextCount - 1] > kInline; }
     const char* Storage() const noexcept { return OnHeap() ? Heap() : texts_; }
     char* Heap() const noexcept {
@@ -78,7 +112,10 @@ private:
         std::memcpy(&block, texts_, sizeof block);
         return block;
     }
-    void ReleaseHeap() noexcept;
+    void ReleaseHeap() noexcept {
+        if (OnHeap()) delete[] Heap();
+        ends_ = {};
+    }
 
     // Where each text ends in the packed storage (the next begins there).
     std::array<std::uint8_t, kTextCount> ends_{};

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -15,6 +17,23 @@ namespace spaltwerk {
 namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The first CR or LF in [p, end), or end. Eight bytes are tested at once while eight are
+// left, so that a short line costs one test and no mispredicted loop exit per byte.
+const char* FirstLineEndChar(const char* p, const char* end) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+        auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };  // exact up to the first
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            const std::uint64_t found = zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * '\r'));
+            if (found != 0) return p + std::countr_zero(found) / 8;
+        }
+    }
+    while (p != end && !IsLineEnd(*p)) ++p;
+    return p;
+}
 
 // Scans the file line by line where it lies: in memory, or in a buffer that a file is read
 // into piece by piece (so that reading a large file never holds all of it). Numbers are
@@ -44,18 +63,19 @@ public:
 
     // Strict: optional leading blanks, an optional sign, digits, nothing else, 32 bits.
     int Number() {
-        const char* const end = LineEnd();
+        // Most numbers are a few digits and a line end in the buffer: read in one pass.
         const char* p = p_;
-        while (p != end && *p == ' ') ++p;
         bool negative = false;
-        if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        if (p != end_ && *p == '-') negative = *p++ == '-';
         const char* const digits = p;
-        long long value = 0;
-        while (p != end && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
-        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX)) return NotANumber();
-        ++line_;
-        p_ = SkipLineEnd(end);
-        return static_cast<int>(negative ? -value : value);
+        int value = 0;
+        while (p != end_ && p - digits < 9 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+        if (p != digits && p != end_ && (*p == '\n' || (*p == '\r' && p + 1 != end_))) {
+            ++line_;
+            p_ = SkipLineEnd(p);
+            return negative ? -value : value;
+        }
+        return SlowNumber();
     }
 
     template <class Set>
@@ -100,8 +120,7 @@ private:
     const char* LineEnd() {
         std::size_t scanned = 0;
         for (;;) {
-            const char* q = p_ + scanned;
-            while (q != end_ && !IsLineEnd(*q)) ++q;
+            const char* q = FirstLineEndChar(p_ + scanned, end_);
             const bool whole = q != end_ ? *q == '\n' || q + 1 != end_ : false;
             if (whole || ended_) return q;
             scanned = static_cast<std::size_t>(q - p_);
@@ -126,6 +145,22 @@ private:
         end_ = p_ + unread + n;
         ended_ = n == 0;
         return n != 0;
+    }
+
+    // Any number line: with blanks before it, a plus sign, ten digits, or at a piece's end.
+    int SlowNumber() {
+        const char* const end = LineEnd();
+        const char* p = p_;
+        while (p != end && *p == ' ') ++p;
+        bool negative = false;
+        if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+        const char* const digits = p;
+        long long value = 0;
+        while (p != end && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
+        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX)) return NotANumber();
+        ++line_;
+        p_ = SkipLineEnd(end);
+        return static_cast<int>(negative ? -value : value);
     }
 
     const char* SkipLineEnd(const char* p) const noexcept {

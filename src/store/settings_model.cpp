@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 
 #include "vcl/sysutils.h"
@@ -17,6 +18,29 @@ void UpperNameInPlace(TFeld& field) {
 }
 
 std::uint64_t NameHash(std::string_view name) noexcept { return std::hash<std::string_view>()(name); }
+
+// A hash of a field name from its length and its first and last bytes (up to eight each),
+// cheap enough to take for every field read.
+std::uint64_t QuickNameHash(std::string_view name) noexcept {
+    const char* const d = name.data();
+    const std::size_t n = name.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, d, 8);
+        std::memcpy(&tail, d + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t h = 0, t = 0;
+        std::memcpy(&h, d, 4);
+        std::memcpy(&t, d + n - 4, 4);
+        head = h;
+        tail = t;
+    } else if (n != 0) {
+        head = static_cast<unsigned char>(d[0]) | static_cast<unsigned char>(d[n / 2]) << 8 |
+               static_cast<unsigned char>(d[n - 1]) << 16;
+    }
+    std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ull) ^ n) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 31);
+}
 
 std::string KeyText(const TFelder& entry) {
     return vcl::EscapeForMessage(entry.FormName.view()) + "." + vcl::EscapeForMessage(entry.DataSetName.view()) +
@@ -196,16 +220,30 @@ void TSettingsModel::ForgetIndex(const TFelder* entry) noexcept {
         lastIndexed_ = nullptr;
         lastIndex_ = nullptr;
     }
+    if (entry == nullptr || entry == recentNames_.entry) recentNames_ = {};
     if (entry != nullptr) fieldIndexes_.erase(entry);
+}
+
+bool TSettingsModel::TNameFilter::FreshFor(const TFelder& of, std::uint64_t generation) const noexcept {
+    return entry == &of && size == of.Fields.size() && (size == 0 || last == &of.Fields.back()) &&
+           this->generation == generation;
+}
+
+void TSettingsModel::TNameFilter::Rebuild(const TFelder& of, std::uint64_t generation) noexcept {
+    bits = {};
+    for (const TFeld& stored : of.Fields) Add(QuickNameHash(stored.FieldName()));
+    entry = &of;
+    size = of.Fields.size();
+    last = size == 0 ? nullptr : &of.Fields.back();
+    this->generation = generation;
 }
 
 bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
     if (entry.Fields.size() < kIndexedFrom) {
-        // Names of one dataset often share their beginning: the last byte tells most apart.
-        for (const TFeld& stored : entry.Fields) {
-            const std::string_view other = stored.FieldName();
-            if (other.size() == name.size() && (name.empty() || other.back() == name.back()) && other == name) return true;
-        }
+        if (!recentNames_.FreshFor(entry, generation_)) recentNames_.Rebuild(entry, generation_);
+        if (!recentNames_.MayHold(QuickNameHash(name))) return false;
+        for (const TFeld& stored : entry.Fields)  // the filter may err on the side of yes
+            if (stored.FieldName() == name) return true;
         return false;
     }
     TFieldIndex& index = IndexOf(entry);
@@ -225,12 +263,19 @@ bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
 }
 
 void TSettingsModel::NoteField(TFelder& entry) {
-    if (entry.Fields.size() <= kIndexedFrom) return;  // no index yet: built when first needed
+    const TFeld& added = entry.Fields.back();
+    const std::size_t size = entry.Fields.size();
+    if (recentNames_.entry == &entry && recentNames_.size + 1 == size && recentNames_.generation == generation_) {
+        recentNames_.Add(QuickNameHash(added.FieldName()));
+        recentNames_.size = size;
+        recentNames_.last = &added;
+    }
+    if (size <= kIndexedFrom) return;  // no index yet: built when first needed
     TFieldIndex& index = IndexOf(entry);
-    if (index.size + 1 != entry.Fields.size() || index.generation != generation_) return;  // rebuilt when next asked
-    index.Add(NameHash(entry.Fields.back().FieldName()));
-    index.size = entry.Fields.size();
-    index.last = &entry.Fields.back();
+    if (index.size + 1 != size || index.generation != generation_) return;  // rebuilt when next asked
+    index.Add(NameHash(added.FieldName()));
+    index.size = size;
+    index.last = &added;
 }
 
 TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {

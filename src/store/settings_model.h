@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <memory>
@@ -191,7 +192,29 @@ private:
         void Add(std::uint64_t hash);
         bool Contains(std::uint64_t hash) const noexcept;
     };
-    static constexpr std::size_t kIndexedFrom = 32;  // below, walking the list is cheaper
+    static constexpr std::size_t kIndexedFrom = 32;  // below, the filter and a walk are cheaper
+
+    // For the entry fields were added to last (fields come one entry after the other), a
+    // small Bloom filter of its field names: most new names pass it without a walk of the
+    // list. Valid on the same terms as an index.
+    struct TNameFilter {
+        const TFelder* entry = nullptr;
+        std::size_t size = 0;
+        const TFeld* last = nullptr;
+        std::uint64_t generation = 0;
+        std::array<std::uint64_t, 4> bits{};  // two bits of 256 per name
+
+        bool FreshFor(const TFelder& of, std::uint64_t generation) const noexcept;
+        void Rebuild(const TFelder& of, std::uint64_t generation) noexcept;
+        void Add(std::uint64_t hash) noexcept {
+            bits[hash >> 62] |= std::uint64_t{1} << (hash >> 56 & 63);
+            bits[hash >> 54 & 3] |= std::uint64_t{1} << (hash >> 48 & 63);
+        }
+        bool MayHold(std::uint64_t hash) const noexcept {
+            return (bits[hash >> 62] >> (hash >> 56 & 63) & 1) != 0 && (bits[hash >> 54 & 3] >> (hash >> 48 & 63) & 1) != 0;
+        }
+    };
+    TNameFilter recentNames_;
     TFieldIndex& IndexOf(const TFelder& entry);
     void ForgetIndex(const TFelder* entry) noexcept;
     bool HasFieldNamed(TFelder& entry, std::string_view name);
