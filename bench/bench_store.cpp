@@ -12,6 +12,7 @@
 // The counter "ratio" is ours / baseline over all iterations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -99,13 +100,18 @@ void Fill(TSettingsModel& model, int dataSets, int fields) {
     }
 }
 
+// The whole file with one read at its size, as a reader that knows the size does it.
 std::string ReadAll(const std::string& path) {
-    std::string data;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("cannot open " + path);
-    char chunk[1 << 16];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) data.append(chunk, static_cast<std::size_t>(n));
+    struct stat st {};
+    ::fstat(fd, &st);
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t filled = 0;
+    for (ssize_t n; filled < data.size() && (n = ::read(fd, data.data() + filled, data.size() - filled)) > 0;)
+        filled += static_cast<std::size_t>(n);
     ::close(fd);
+    data.resize(filled);
     return data;
 }
 
@@ -276,4 +282,18 @@ BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The C library's allocator hands freed memory back to the system, or not, depending on
+// thresholds it adjusts as a program runs; a read that follows a trimmed heap pays for
+// fresh pages, one that follows an untrimmed one does not, and which one a benchmark
+// iteration meets drifts over a run (by a third of a read here). Both sides therefore run
+// with the thresholds fixed: nothing is trimmed, nothing is mapped apart, and what each
+// side measures is its own work.
+int main(int argc, char** argv) {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -51,7 +51,9 @@ struct TFeld {
     }
     TFeld& operator=(const TFeld& other);
     TFeld& operator=(TFeld&& other) noexcept;
-    ~TFeld() { ReleaseHeap(); }
+    ~TFeld() {
+        if (OnHeap()) delete[] Heap();
+    }
 
     std::string_view FieldName() const noexcept { return Text(kFieldName); }  // upper-case once stored
     std::string_view Caption() const noexcept { return Text(kCaption); }

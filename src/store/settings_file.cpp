@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/main_spaltwerk.h"
 #include "store/settings_model.h"
 
@@ -18,23 +22,27 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The first CR or LF in [p, end), or end. Eight bytes are tested at once while eight are
-// left, so that a short line costs one test and no mispredicted loop exit per byte.
+// The first CR or LF in [p, end), or end, byte by byte.
 const char* FirstLineEndChar(const char* p, const char* end) noexcept {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-        auto zeroBytes = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };  // exact up to the first
-        for (; end - p >= 8; p += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            const std::uint64_t found = zeroBytes(word ^ (kOnes * '\n')) | zeroBytes(word ^ (kOnes * '\r'));
-            if (found != 0) return p + std::countr_zero(found) / 8;
-        }
-    }
     while (p != end && !IsLineEnd(*p)) ++p;
     return p;
 }
 
+// One bit for each CR or LF among the 64 bytes from p on (bit i for p[i]).
+std::uint64_t LineEndBits(const char* p) noexcept {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(found)) << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(IsLineEnd(p[i])) << i;
+#endif
+    return bits;
+}
 // Scans the file line by line where it lies: in memory, or in a buffer that a file is read
 // into piece by piece (so that reading a large file never holds all of it). Numbers are
 // converted while they are scanned. Each read inside the entries is taken only while the
@@ -120,7 +128,7 @@ private:
     const char* LineEnd() {
         std::size_t scanned = 0;
         for (;;) {
-            const char* q = FirstLineEndChar(p_ + scanned, end_);
+            const char* q = NextLineEndChar(p_ + scanned);
             const bool whole = q != end_ ? *q == '\n' || q + 1 != end_ : false;
             if (whole || ended_) return q;
             scanned = static_cast<std::size_t>(q - p_);
@@ -128,9 +136,28 @@ private:
         }
     }
 
+    // The first CR or LF from `from` on, or end_. The bits of 64 bytes at a time are found
+    // together and kept, so that the next lines of the block cost a shift and a count each.
+    const char* NextLineEndChar(const char* from) noexcept {
+        for (;;) {
+            if (block_ != nullptr && from >= block_ && from < block_ + 64) {
+                const std::uint64_t ahead = blockBits_ >> (from - block_);
+                if (ahead != 0) return from + std::countr_zero(ahead);
+                from = block_ + 64;
+            }
+            if (end_ - from < 64) {
+                block_ = nullptr;
+                return FirstLineEndChar(from, end_);
+            }
+            block_ = from;
+            blockBits_ = LineEndBits(from);
+        }
+    }
+
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
         if (ended_) return false;
+        block_ = nullptr;  // the bytes move
         const std::size_t unread = static_cast<std::size_t>(end_ - p_);
         if (unread == capacity_) {  // one line fills the buffer: a larger one
             auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
@@ -183,6 +210,8 @@ private:
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool ended_ = false;  // nothing more to read behind end_
+    const char* block_ = nullptr;  // where the 64 bytes of blockBits_ begin, if anywhere
+    std::uint64_t blockBits_ = 0;
     int line_ = 0;
     bool missed_ = false;
 };
