@@ -3,7 +3,8 @@
 //               destroy it again, beside reading the file into memory and splitting it into
 //               lines with memchr (target: ratio <= 1.6);
 //   BM_Write:   write it as Close does (lock, temporary file, sync, rename, folder sync),
-//               beside one buffered write of the same bytes, synced (target: <= 1.4);
+//               beside one buffered write of the same bytes with the same syncs, the
+//               file's and its folder's (target: <= 1.4);
 //               BM_Write_unsynced: both without syncing, which shows the formatting;
 //   BM_ReadScaling: 100,000 datasets beside 10,000 (target: <= 12);
 //   BM_ReadWide: one entry of 100,000 fields beside 5,000 entries of 20 fields (target: <= 3);
@@ -210,6 +211,11 @@ void BM_Write(benchmark::State& state) {
             std::fflush(out);
             if (Synced) ::fsync(::fileno(out));
             std::fclose(out);
+            if (Synced) {  // the same syncs as a safe replacement: the file's and its folder's
+                const int folder = ::open(Shared().dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                ::fsync(folder);
+                ::close(folder);
+            }
         }
         baseline += Seconds(start);
 

@@ -70,6 +70,15 @@ void TFeld::Repack(TTextSlot slot, std::string_view text) {
 
 // ---- TFeldList ------------------------------------------------------------------------
 
+void TFeldList::Blocks::reserve_one_more() {
+    if (count_ < capacity_) return;
+    auto larger = std::make_unique<Block[]>(capacity_ * 2);
+    std::copy(data_, data_ + count_, larger.get());
+    if (data_ != &first_) delete[] data_;
+    data_ = larger.release();
+    capacity_ *= 2;
+}
+
 TFeldList::TFeldList(const TFeldList& other) {
     reserve(other.size_);
     for (const TFeld& field : other) push_back(field);
@@ -117,7 +126,7 @@ void TFeldList::pop_back() noexcept {
 }
 
 void TFeldList::AddBlock(std::size_t capacity) {
-    blocks_.reserve(blocks_.size() + 1);  // so that adding the block itself cannot fail
+    blocks_.reserve_one_more();
     std::allocator<TFeld> allocator;
     blocks_.push_back(Block{allocator.allocate(capacity), 0, capacity});
 }

@@ -25,6 +25,25 @@ enum TFSTATUS : std::uint8_t { fsOFF, fsGO, fsLEARN, fsWORK };
 // Condition of a field's colour rule.
 enum TFFUNKTION : std::uint8_t { cfFalse, cfTrue, cfLower, cfLowerEqual, cfEqual, cfHigher, cfHigherEqual, cfNot };
 
+// Copies at most 32 bytes with a few moves of fixed size (overlapping where the length is
+// not one of them) instead of a call: texts of records are that short.
+inline void CopyShortText(char* to, const char* from, std::size_t length) noexcept {
+    if (length >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + length - 16, from + length - 16, 16);
+    } else if (length >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + length - 8, from + length - 8, 8);
+    } else if (length >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + length - 4, from + length - 4, 4);
+    } else if (length != 0) {
+        to[0] = from[0];
+        to[length / 2] = from[length / 2];
+        to[length - 1] = from[length - 1];
+    }
+}
+
 // The settings of one field. Every creator starts with no colour rule (Color -1, cfFalse,
 // empty Value), which the defaults give.
 //
@@ -60,6 +79,8 @@ struct TFeld {
     std::string_view EditMask() const noexcept { return Text(kEditMask); }
     std::string_view DisplayMask() const noexcept { return Text(kDisplayMask); }
     std::string_view Value() const noexcept { return Text(kValue); }
+    // The five texts one after the other, as they are kept.
+    std::string_view AllTexts() const noexcept { return {Storage(), ends_[kTextCount - 1]}; }
 
     void SetFieldName(std::string_view text) { SetText(kFieldName, text); }
     void SetCaption(std::string_view text) { SetText(kCaption, text); }
@@ -85,28 +106,10 @@ private:
         const std::size_t begin = slot == 0 ? 0 : ends_[slot - 1];
         const std::size_t length = std::min(text.size(), slot < kEditMask ? kNameCapacity : kMaskCapacity);
         if (ends_[kTextCount - 1] != begin || begin + length > kInline) return Repack(slot, text.substr(0, length));
-        CopyShort(texts_ + begin, text.data(), length);
+        CopyShortText(texts_ + begin, text.data(), length);
         for (std::size_t i = slot; i < kTextCount; ++i) ends_[i] = static_cast<std::uint8_t>(begin + length);
     }
     void Repack(TTextSlot slot, std::string_view text);
-    // Copies at most 32 bytes with a few moves of fixed size (overlapping where the length
-    // is not one of them) instead of a call.
-    static void CopyShort(char* to, const char* from, std::size_t length) noexcept {
-        if (length >= 16) {
-            std::memcpy(to, from, 16);
-            std::memcpy(to + length - 16, from + length - 16, 16);
-        } else if (length >= 8) {
-            std::memcpy(to, from, 8);
-            std::memcpy(to + length - 8, from + length - 8, 8);
-        } else if (length >= 4) {
-            std::memcpy(to, from, 4);
-            std::memcpy(to + length - 4, from + length - 4, 4);
-        } else if (length != 0) {
-            to[0] = from[0];
-            to[length / 2] = from[length / 2];
-            to[length - 1] = from[length - 1];
-        }
-    }
     bool OnHeap() const noexcept { return ends_[kTextCount - 1] > kInline; }
     const char* Storage() const noexcept { return OnHeap() ? Heap() : texts_; }
     char* Heap() const noexcept {
@@ -134,6 +137,52 @@ class TFeldList {
         TFeld* items = nullptr;
         std::size_t size = 0;
         std::size_t capacity = 0;
+    };
+    // The blocks' table. Most lists have one block, kept in the table itself, so that
+    // reaching the records takes no further allocation to follow.
+    class Blocks {
+    public:
+        Blocks() noexcept = default;
+        Blocks(const Blocks&) = delete;
+        Blocks& operator=(const Blocks&) = delete;
+        ~Blocks() { Release(); }
+
+        Block* data() noexcept { return data_; }
+        const Block* data() const noexcept { return data_; }
+        std::size_t size() const noexcept { return count_; }
+        bool empty() const noexcept { return count_ == 0; }
+        Block& operator[](std::size_t i) noexcept { return data_[i]; }
+        const Block& operator[](std::size_t i) const noexcept { return data_[i]; }
+        Block& front() noexcept { return data_[0]; }
+        const Block& front() const noexcept { return data_[0]; }
+        Block* begin() noexcept { return data_; }
+        Block* end() noexcept { return data_ + count_; }
+        // Makes room for one more block first, so that adding it cannot fail.
+        void reserve_one_more();
+        void push_back(const Block& block) noexcept { data_[count_++] = block; }
+        void clear() noexcept {
+            Release();
+            count_ = 0;
+        }
+        void swap(Blocks& other) noexcept {
+            std::swap(first_, other.first_);
+            std::swap(data_, other.data_);
+            std::swap(count_, other.count_);
+            std::swap(capacity_, other.capacity_);
+            if (data_ == &other.first_) data_ = &first_;
+            if (other.data_ == &first_) other.data_ = &other.first_;
+        }
+
+    private:
+        void Release() noexcept {
+            if (data_ != &first_) delete[] data_;
+            data_ = &first_;
+            capacity_ = 1;
+        }
+        Block first_;
+        Block* data_ = &first_;
+        std::size_t count_ = 0;
+        std::size_t capacity_ = 1;
     };
 
 public:
@@ -233,6 +282,11 @@ public:
     }
     void pop_back() noexcept;
     void clear() noexcept;
+    // Calls visit(first, count) for each run of records that lie one after the other.
+    template <class Visit>
+    void ForEachRun(Visit visit) const {
+        for (std::size_t i = 0; i < blocks_.size() && blocks_[i].size != 0; ++i) visit(blocks_[i].items, blocks_[i].size);
+    }
     // Room for `count` records in all, in one block beside those held.
     void reserve(std::size_t count);
     void swap(TFeldList& other) noexcept {
@@ -260,7 +314,7 @@ private:
     void AddBlock(std::size_t capacity);
     void Release() noexcept;
 
-    std::vector<Block> blocks_;
+    Blocks blocks_;
     std::size_t size_ = 0;
     std::size_t filling_ = 0;  // the block that takes the next record
 };

@@ -333,6 +333,12 @@ public:
         p_ += text.size();
         LineEnd();
     }
+    // A record's text known to hold no CR or LF, and at most 32 bytes long.
+    void CleanText(std::string_view text) {
+        CopyShortText(p_, text.data(), text.size());
+        p_ += text.size();
+        LineEnd();
+    }
     void Number(long long number) {
         if (number >= 0 && number < 1000) {
             const auto& t = kSmallNumbers.text[static_cast<std::size_t>(number)];
@@ -362,20 +368,66 @@ private:
     char* p_ = nullptr;
 };
 
-void WriteField(TRecordFormatter& lines, const TFeld& field) {
+// Whether any byte of the text is a CR or an LF, eight bytes at a time.
+bool HoldsLineEnd(std::string_view text) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto anyZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (anyZeroByte(word ^ (kOnes * '\n')) || anyZeroByte(word ^ (kOnes * '\r'))) return true;
+    }
+    for (; n != 0; ++p, --n)
+        if (IsLineEnd(*p)) return true;
+    return false;
+}
+
+template <bool Clean>
+void WriteFieldLines(TRecordFormatter& lines, const TFeld& field) {
+    auto text = [&lines](std::string_view t) {
+        if constexpr (Clean)
+            lines.CleanText(t);
+        else
+            lines.Text(t);
+    };
     lines.Begin();
     lines.Number(field.Index);
-    lines.Text(field.FieldName());
-    lines.Text(field.Caption());
-    lines.Text(field.EditMask());
-    lines.Text(field.DisplayMask());
+    text(field.FieldName());
+    text(field.Caption());
+    text(field.EditMask());
+    text(field.DisplayMask());
     lines.Flag(field.Visible);
     lines.Flag(field.Readonly);
     lines.Number(field.Length);
     lines.Number(field.Color);
     lines.Number(FunctionCode(field.Function));
-    lines.Text(field.Value());
+    text(field.Value());
     lines.End();
+}
+
+void WriteField(TRecordFormatter& lines, const TFeld& field) {
+    // The texts are kept one after the other: one look at them all tells whether any
+    // needs its line ends replaced.
+    if (HoldsLineEnd(field.AllTexts()))
+        WriteFieldLines<false>(lines, field);
+    else
+        WriteFieldLines<true>(lines, field);
+}
+
+// Asks for the memory of the entry after next and of the next entry's records while this
+// one is written: entries and their records lie wherever they were allocated, and waiting
+// for each in turn would take longer than formatting them.
+template <class Iterator>
+void PrefetchNext(Iterator at, Iterator end) {
+    if (++at == end) return;
+    const TFelder& next = **at;
+    if (++at != end) __builtin_prefetch(&**at);
+    next.Fields.ForEachRun([](const TFeld* first, std::size_t count) {
+        const char* records = reinterpret_cast<const char*>(first);
+        for (std::size_t offset = 0; offset < count * sizeof(TFeld); offset += 64) __builtin_prefetch(records + offset);
+    });
 }
 
 }  // namespace
@@ -422,7 +474,9 @@ void WriteSettings(const TSettingsModel& model, vcl::TTextWriter& out) {
     out.WriteLn("Version 2");
     out.WriteLn(static_cast<long long>(entries.size()));
     TRecordFormatter lines(out);
-    for (const auto& entry : entries) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const auto entry = *it;
+        PrefetchNext(it, entries.end());
         lines.Begin();
         lines.Number(static_cast<long long>(entry->Fields.size()));
         lines.Text(entry->DataSetName.view());
