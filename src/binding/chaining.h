@@ -45,8 +45,16 @@ void SpliceOut(Slot& kept, const void* gone, Slot Owner::*member, const Owner* s
 // Calls a kept handler on a copy (the handler may replace the caller's slots meanwhile)
 // and answers whether the caller `self` is still whole afterwards.
 template <class Slot, class Owner, class... Args>
-bool CallKept(const Slot& kept, Owner* self, Args&&... args) {
-    if (!kept) return true;
+bool CallKeptHandler(const Slot& kept, Owner* self, Args&&... args);
+
+template <class Slot, class Owner, class... Args>
+inline bool CallKept(const Slot& kept, Owner* self, Args&&... args) {
+    if (!kept) return true;  // most often nothing was kept: no call for that
+    return CallKeptHandler(kept, self, std::forward<Args>(args)...);
+}
+
+template <class Slot, class Owner, class... Args>
+bool CallKeptHandler(const Slot& kept, Owner* self, Args&&... args) {
     const vcl::TWeakRef<Owner> stillThere(self);
     const Slot call = kept;
     call(std::forward<Args>(args)...);

@@ -39,7 +39,6 @@ void ApplyField(vcl::TField& field, const TFeld& feld) {
 }
 
 // A colour below 0 is never painted.
-constexpr vcl::TColor kNoColour = -1;
 
 // ---- Colour rules ---------------------------------------------------------------------------
 
@@ -111,11 +110,11 @@ double NumberOf(const vcl::TField& field) {
 
 // Whether the text is still the one a rule value was read from: a short loop, as these
 // texts are a few characters long.
-bool SameText(const String20& read, const String20& value) noexcept {
+bool SameText(const String20& read, std::string_view value) noexcept {
     const std::size_t size = read.size();
     if (size != value.size()) return false;
     const char* a = read.view().data();
-    const char* b = value.view().data();
+    const char* b = value.data();
     for (std::size_t i = 0; i < size; ++i)
         if (a[i] != b[i]) return false;
     return true;
@@ -139,9 +138,9 @@ bool HasContent(std::string_view text) {
 
 // Reads a rule's comparison value once for every kind of field: as a number, as a flag,
 // and as a date and time (none when blank or no date: the rule then compares with now).
-void ReadRuleValue(TRuleValue& read, const String20& value) {
+void ReadRuleValue(TRuleValue& read, std::string_view value) {
     read.Text = value;
-    const std::string_view text = value.view();
+    const std::string_view text = read.Text.view();
     read.Number = StringToFLOAT_(text);
     read.Flag = StringToBool_(text);
     read.HasMoment = HasContent(text) && vcl::TryStrToDateTime(text, read.Moment);
@@ -312,35 +311,20 @@ TFelder* TSpaltwerk::CurrentFelder() {
 
 // ---- Colouring ---------------------------------------------------------------------------
 
-// Both forms of COLOR in one body, copied into each: a call less per painted cell.
-[[gnu::always_inline]] inline vcl::TColor TSpaltwerk::ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid,
-                                                                   TMoment& now) {
-    if (Grid == nullptr) return kNoColour;
-    const vcl::TColor result = Grid->FixedColor();
-    if (Field == nullptr || main_ == nullptr) return result;
-    const int index = Field->Index();
-    if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
-    // The table points into the store's records: rebuilt when they may have been freed.
-    if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
-    const auto slot = static_cast<std::size_t>(index);
-    const TFeld* rule = colorTable_[slot];
-    if (rule == nullptr) return result;
+vcl::TColor TSpaltwerk::RuleColour(const TFeld& rule, std::size_t slot, const vcl::TField& field,
+                                   vcl::TColor otherwise, TMoment& now) {
     try {
-        return RuleHolds(*rule, ruleValues_[slot], *Field, now) ? rule->Color : result;
+        return RuleHolds(rule, ruleValues_[slot], field, now) ? rule.Color : otherwise;
     } catch (const vcl::EConvertError&) {
-        return result;  // a stored value that is no value of the field's type: no rule holds
+        return otherwise;  // a stored value that is no value of the field's type: no rule holds
     } catch (const vcl::EOverflow&) {
-        return result;
+        return otherwise;
     }
 }
 
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
     TMoment now;  // a cell on its own: the clock is read when a rule needs it
-    return ColourOfCell(Field, Grid, now);
-}
-
-vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
-    return ColourOfCell(Field, Grid, now);
+    return COLOR(Field, Grid, now);
 }
 
 void TSpaltwerk::RebuildColorTable() {

@@ -10,9 +10,12 @@
 
 #include "editor/editor.h"
 #include "store/fixed_string.h"
+#include "store/main_spaltwerk.h"
+#include "store/records.h"
 #include "store/settings_key.h"
 #include "vcl/classes.h"
 #include "vcl/db.h"
+#include "vcl/dbgrids.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
 #include "vcl/sysutils.h"
@@ -126,7 +129,20 @@ public:
     vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid);
     // As COLOR, for the cells of one paint: a date rule that compares with the current
     // moment takes it from `now`, once per paint instead of once per cell.
-    vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now);
+    // Inline: it runs for every painted cell, and most cells end at a field without a rule.
+    vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now) {
+        if (Grid == nullptr) return kNoColour;
+        const vcl::TColor result = Grid->FixedColor();
+        if (Field == nullptr || main_ == nullptr) return result;
+        const int index = Field->Index();
+        if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
+        // The table points into the store's records: rebuilt when they may have been freed.
+        if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
+        const auto slot = static_cast<std::size_t>(index);
+        const TFeld* rule = colorTable_[slot];
+        if (rule == nullptr || rule->Function == cfFalse) return result;
+        return RuleColour(*rule, slot, *Field, result, now);
+    }
 
     // The key formed afresh from the bound dataset (empty without one).
     TSettingsKey SettingsKey() const;
@@ -139,7 +155,10 @@ private:
     enum class TKind { None, Query, Table };
     TKind Kind() const noexcept;
 
-    vcl::TColor ColourOfCell(vcl::TField* Field, vcl::TDBGrid* Grid, TMoment& now);
+    static constexpr vcl::TColor kNoColour = -1;
+    // The colour of a cell whose field has a rule: the rule's when it holds.
+    vcl::TColor RuleColour(const TFeld& rule, std::size_t slot, const vcl::TField& field, vcl::TColor otherwise,
+                           TMoment& now);
     void RebuildColorTable();
     void Apply();
     void Learn();

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // GCC's -Wmismatched-new-delete takes the destroying operator delete of TComponent (below)
@@ -160,6 +161,64 @@ private:
 // A list of texts, as the items of a list box or a combo box. Indexes count from 0; a bad
 // index raises EListError. A control that owns the list hears every change through the
 // hook it passes in, so that its selection follows the items.
+// An event slot that counts the handlers put into it. Handlers may replace the handler of
+// their own slot while it runs, so a caller runs a copy; a caller that runs the slot many
+// times in a row (a grid painting its cells) keeps one copy and takes a new one only when
+// the count tells that the slot was given another handler since.
+template <class Signature>
+class TEventSlot : private std::function<Signature> {
+    using Function = std::function<Signature>;
+
+public:
+    TEventSlot() noexcept = default;
+    TEventSlot(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, TEventSlot> && std::is_constructible_v<Function, F>)
+    TEventSlot(F&& handler) : Function(std::forward<F>(handler)) {}  // NOLINT(google-explicit-constructor)
+    TEventSlot(const TEventSlot& other) : Function(other.AsFunction()) {}
+    TEventSlot(TEventSlot&& other) noexcept : Function(std::move(other.AsFunction())) { ++other.changes_; }
+
+    TEventSlot& operator=(const TEventSlot& other) {
+        Function::operator=(other.AsFunction());
+        ++changes_;
+        return *this;
+    }
+    TEventSlot& operator=(TEventSlot&& other) noexcept {
+        Function::operator=(std::move(other.AsFunction()));
+        ++changes_;
+        ++other.changes_;
+        return *this;
+    }
+    TEventSlot& operator=(std::nullptr_t) noexcept {
+        Function::operator=(nullptr);
+        ++changes_;
+        return *this;
+    }
+    template <class F>
+        requires(!std::is_same_v<std::decay_t<F>, TEventSlot> && std::is_constructible_v<Function, F>)
+    TEventSlot& operator=(F&& handler) {
+        Function::operator=(std::forward<F>(handler));
+        ++changes_;
+        return *this;
+    }
+
+    using Function::operator();
+    using Function::operator bool;
+    using Function::target_type;
+    // The handler object, to read only: a change in place would escape the count.
+    template <class T>
+    const T* target() const noexcept {
+        return Function::template target<T>();
+    }
+    // How many times a handler was put into the slot.
+    std::uint64_t Changes() const noexcept { return changes_; }
+
+private:
+    const Function& AsFunction() const noexcept { return *this; }
+    Function& AsFunction() noexcept { return *this; }
+    std::uint64_t changes_ = 0;
+};
+
 class TStrings {
 public:
     // Assigned: every item replaced at once (as Cleared followed by Count() insertions).

@@ -256,6 +256,9 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     // Moving the cursor row by row is the paint's own business: no control hears of it.
     ds->DisableControls();
 
+    // The cell handler as last copied, and which of the slot's handlers that was.
+    TDrawDataCellEvent handler = OnDrawDataCell;
+    std::uint64_t handlerChanges = OnDrawDataCell.Changes();
     // A paint draws with the settings it began with, whatever handlers change meanwhile.
     const int topRow = topRow_, rowCount = visibleRowCount_;
     const TColor cellColor = Color(), textColor = font_.Color;
@@ -293,7 +296,11 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
                 canvas.Font.Color = selected ? clHighlightText : textColor;
                 DefaultDrawDataCell(rect, field, state);
                 drawn_.Valid = true;
-                CallHandler(this, OnDrawDataCell, this, rect, field, state);
+                if (OnDrawDataCell.Changes() != handlerChanges) {
+                    handler = OnDrawDataCell;  // runs as a copy: it may replace its own slot
+                    handlerChanges = OnDrawDataCell.Changes();
+                }
+                RunHandler(this, handler, this, rect, field, state);
                 if (self.Gone()) {
                     goHome();  // the grid is gone: touch none of its members
                     return;

@@ -30,8 +30,7 @@ struct TGridLayout {
     TRect CellRect(int col, int row) const;
 };
 
-using TDrawDataCellEvent =
-    std::function<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
+using TDrawDataCellEvent = TEventSlot<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 
 // A grid showing the records of its data source's dataset: a title row with each visible
 // field's DisplayLabel, in field order, then one row per record from TopRow on. Paint draws

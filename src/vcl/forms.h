@@ -58,19 +58,28 @@ extern TApplication* Application;
 // Never throws, so destructors and event loops that cannot carry an error may use it.
 void ReportCurrentException(TObject* Sender) noexcept;
 
-// Runs an event handler as the window's message loop does: an error it raises goes to
+// Runs a handler as the window's message loop does: an error it raises goes to
 // Application->HandleException, or propagates when there is no application object. The
-// handler is copied first, so it may replace its own event slot or free its sender.
+// handler object must outlive the call: a copy of the caller's own, not an event slot that
+// the handler may replace.
 template <class Handler, class... Args>
-void CallHandler(TObject* sender, const Handler& handler, Args&&... args) {
+void RunHandler(TObject* sender, const Handler& handler, Args&&... args) {
     if (!handler) return;
-    Handler call = handler;
     try {
-        call(std::forward<Args>(args)...);
+        handler(std::forward<Args>(args)...);
     } catch (...) {
         if (Application == nullptr) throw;
         Application->HandleCurrentException(sender);
     }
+}
+
+// Runs an event slot's handler the same way. The handler is copied first, so it may
+// replace its own event slot or free its sender.
+template <class Handler, class... Args>
+void CallHandler(TObject* sender, const Handler& handler, Args&&... args) {
+    if (!handler) return;
+    const Handler call = handler;
+    RunHandler(sender, call, std::forward<Args>(args)...);
 }
 
 class TForm;

@@ -392,6 +392,40 @@ TEST_F(GridTest, HandlerFreeingOrClosingWhatIsPaintedStopsThePaint) {
     }
 }
 
+TEST_F(GridTest, ACellHandlerThatReplacesItsOwnSlotHandsOnToTheNewOne) {
+    // Each cell runs the handler the slot holds at that moment, even when the one running
+    // replaced itself (its captures gone with it) or cleared the slot and put another in.
+    std::vector<std::string> calls;
+    auto named = [&](std::string name) {
+        return [&calls, name](TObject*, const TRect&, TField*, TGridDrawState) { calls.push_back(name); };
+    };
+    int seen = 0;
+    grid->OnDrawDataCell = [&, big = std::string(100, 'x')](TObject*, const TRect&, TField*, TGridDrawState) {
+        calls.push_back("first" + big.substr(0, 0));
+        if (++seen == 3) grid->OnDrawDataCell = named("second");  // destroys this handler's captures
+    };
+    grid->Paint();
+    ASSERT_EQ(calls.size(), 20u);
+    EXPECT_EQ(calls[2], "first");
+    EXPECT_EQ(calls[3], "second");
+    EXPECT_EQ(calls.back(), "second");
+
+    calls.clear();
+    int cell = 0;
+    grid->OnDrawDataCell = [&](TObject*, const TRect&, TField*, TGridDrawState) {
+        calls.push_back("clearing");
+        if (++cell == 2) {
+            grid->OnDrawDataCell = nullptr;
+            grid->OnDrawDataCell = named("third");
+        }
+    };
+    grid->Paint();
+    ASSERT_EQ(calls.size(), 20u);
+    EXPECT_EQ(calls[1], "clearing");
+    EXPECT_EQ(calls[2], "third");
+    EXPECT_EQ(calls.back(), "third");
+}
+
 TEST_F(GridTest, HandlerErrorsGoToTheApplicationOrPropagate) {
     ds->SetRecNo(2);
     int calls = 0;
