@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
 
 #include "vcl/sysutils.h"
 
@@ -244,6 +245,7 @@ TTextWriter::TTextWriter(std::string_view path, Replace mode)
 }
 
 TTextWriter::~TTextWriter() {
+    if (pending_.valid()) pending_.wait();  // the background write uses the file and a buffer
     CloseQuietly(fd_);
     if (!committed_ && file_ != target_) {
         std::error_code ec;
@@ -255,17 +257,31 @@ void TTextWriter::Fail(std::string_view what, int error) const {
     throw EInOutError(std::string(what) + " " + EscapeForMessage(target_.string(), 4096) + ": " + SystemMessage(error));
 }
 
-void TTextWriter::WriteAll(const char* data, std::size_t size) {
-    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
+namespace {
+// Writes all bytes; 0, or the error that stopped it.
+int WriteFully(int fd, const char* data, std::size_t size) noexcept {
     while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot write", errno);
+            return errno;
         }
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+    return 0;
+}
+}  // namespace
+
+void TTextWriter::WriteAll(const char* data, std::size_t size) {
+    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
+    Settle();
+    if (const int error = WriteFully(fd_, data, size); error != 0) Fail("Cannot write", error);
+}
+
+void TTextWriter::Settle() {
+    if (!pending_.valid()) return;
+    if (const int error = pending_.get(); error != 0) Fail("Cannot write", error);
 }
 
 void TTextWriter::WriteLong(std::string_view text) {
@@ -284,12 +300,22 @@ void TTextWriter::WriteLn(long long number) {
 }
 
 void TTextWriter::Flush() {
-    if (used_ > 0) WriteAll(buffer_.get(), used_);
-    used_ = 0;
+    if (used_ == 0) return;
+    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
+    Settle();
+    if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    buffer_.swap(spare_);
+    const std::size_t size = std::exchange(used_, 0);
+    try {
+        pending_ = std::async(std::launch::async, WriteFully, fd_, spare_.get(), size);
+    } catch (const std::system_error&) {
+        WriteAll(spare_.get(), size);  // no thread to be had: written here
+    }
 }
 
 void TTextWriter::Commit() {
-    Flush();
+    WriteAll(buffer_.get(), used_);  // after the background write, if one runs
+    used_ = 0;
     if (::fsync(fd_) != 0) Fail("Cannot write", errno);
     if (file_ != target_) {
         // The new file gets the permissions (and, where allowed, the owner) of the old one.

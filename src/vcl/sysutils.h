@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -221,7 +222,11 @@ public:
     const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
+    // Hands a full buffer to a background write and goes on filling the other one, so that
+    // formatting and the system's copying of the bytes overlap.
     void Flush();
+    // Waits for the background write, if one runs, and raises its error.
+    void Settle();
     void WriteLong(std::string_view text);
     void WriteAll(const char* data, std::size_t size);
     [[noreturn]] void Fail(std::string_view what, int error) const;
@@ -232,6 +237,8 @@ private:
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // lines collect here and go out in large writes
     std::size_t used_ = 0;
+    std::unique_ptr<char[]> spare_;  // the buffer being written meanwhile, once there is one
+    std::future<int> pending_;       // that write: 0, or the error it met
     bool committed_ = false;
     TFileStamp stamp_;
 };

@@ -142,6 +142,27 @@ TEST_F(FilesTest, FailingSafeWriteKeepsTheOldFile) {
     EXPECT_EQ(ReadBytes(drive.Root() / "C/keep.txt"), "old\r\n");
 }
 
+TEST_F(FilesTest, AWriteThatFailsWhileTheNextBufferFillsIsReported) {
+    // Full buffers go out while the next one fills; an error met there is raised by the
+    // writer all the same (at the latest by Commit), and the old file stays.
+    WriteBytes(drive.Root() / "C/keep.txt", "old\r\n");
+    {
+        const testing_support::FileSizeLimit full(1 << 20);  // a little over one buffer fits
+        vcl::TTextWriter writer("C:\\keep.txt", vcl::TTextWriter::Replace::Safely);
+        const auto writeAll = [&] {
+            for (int i = 0; i < 400000; ++i) writer.WriteLn("line number " + std::to_string(i));
+            writer.Commit();
+        };
+        EXPECT_THROW(writeAll(), vcl::EInOutError);
+    }
+    EXPECT_EQ(ReadBytes(drive.Root() / "C/keep.txt"), "old\r\n");
+    for (const auto& entry : fs::directory_iterator(drive.Root() / "C"))
+        EXPECT_EQ(entry.path().filename().string().rfind("keep.txt", 0), 0u) << entry.path();
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(drive.Root() / "C")) ++files;
+    EXPECT_EQ(files, 2u) << "the file and its lock file; no temporary file is left";
+}
+
 TEST_F(FilesTest, SafeWriteOverADirectoryFailsAndLeavesIt) {
     fs::create_directories(drive.Root() / "C/target/inside");
     {
