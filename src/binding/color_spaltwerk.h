@@ -1,6 +1,7 @@
 // Paints the cells of a data grid by the colour rules of a binding.
 #pragma once
 
+#include <bitset>
 #include <memory>
 
 #include "binding/spaltwerk.h"
@@ -45,12 +46,19 @@ protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
+    // Whether the field's position had a rule when the paint began (or lies outside them).
+    bool Ruled(const vcl::TField& field) const noexcept;
+
     vcl::TDBGrid* grid_ = nullptr;
     spaltwerk::TSpaltwerk* binding_ = nullptr;
     // The moment the date rules of the grid's present paint compare with, read once per
     // paint, and that paint's number.
     TMoment paintMoment_;
     unsigned long momentPaint_ = 0;
+    // The field positions with a rule in force when the paint began, and the binding that
+    // said so: the paint's other cells stay as the grid drew them without asking COLOR.
+    std::bitset<256> ruled_;
+    const spaltwerk::TSpaltwerk* ruledBy_ = nullptr;
 };
 
 }  // namespace spaltwerk

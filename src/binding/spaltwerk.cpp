@@ -322,6 +322,15 @@ vcl::TColor TSpaltwerk::RuleColour(const TFeld& rule, std::size_t slot, const vc
     }
 }
 
+std::bitset<256> TSpaltwerk::RuledPositions() {
+    std::bitset<256> ruled;
+    if (main_ == nullptr) return ruled;
+    if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
+    for (std::size_t slot = 0; slot < colorTable_.size(); ++slot)
+        if (colorTable_[slot] != nullptr && colorTable_[slot]->Function != cfFalse) ruled.set(slot);
+    return ruled;
+}
+
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
     TMoment now;  // a cell on its own: the clock is read when a rule needs it
     return COLOR(Field, Grid, now);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -143,6 +144,10 @@ public:
         if (rule == nullptr || rule->Function == cfFalse) return result;
         return RuleColour(*rule, slot, *Field, result, now);
     }
+
+    // The field positions whose rule is in force (a condition other than cfFalse), the
+    // colour table brought up to date first. A paint asks once for its cells.
+    std::bitset<256> RuledPositions();
 
     // The key formed afresh from the bound dataset (empty without one).
     TSettingsKey SettingsKey() const;
