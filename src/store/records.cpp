@@ -10,7 +10,7 @@ TFeld::TFeld(const TFeld& other)
     : Index(other.Index), Length(other.Length), Color(other.Color), Function(other.Function),
       Visible(other.Visible), Readonly(other.Readonly), ends_(other.ends_) {
     if (other.OnHeap()) {
-        char* block = new char[kAllTexts];
+        char* block = NewHeapBlock();
         std::memcpy(block, other.Heap(), ends_[kTextCount - 1]);
         std::memcpy(texts_, &block, sizeof block);
     } else {
@@ -52,9 +52,9 @@ void TFeld::Repack(TTextSlot slot, std::string_view text) {
     if (length != 0) std::memcpy(packed + begin, text.data(), length);
     std::memcpy(packed + begin + length, from + oldEnd, total - oldEnd);
     char* block = OnHeap() ? Heap() : nullptr;
-    if (newTotal > kInline && block == nullptr) block = new char[kAllTexts];
+    if (newTotal > kInline && block == nullptr) block = NewHeapBlock();
     if (newTotal <= kInline && block != nullptr) {
-        delete[] block;
+        DeleteHeapBlock(block);
         block = nullptr;
     }
     if (block != nullptr) {
@@ -107,7 +107,8 @@ TFeldList::~TFeldList() { Release(); }
 void TFeldList::Release() noexcept {
     std::allocator<TFeld> allocator;
     for (Block& block : blocks_) {
-        std::destroy_n(block.items, block.size);
+        // Records own nothing unless some record keeps its texts on the heap.
+        if (TFeld::AnyOnHeap()) std::destroy_n(block.items, block.size);
         allocator.deallocate(block.items, block.capacity);
     }
     blocks_.clear();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -71,7 +72,7 @@ struct TFeld {
     TFeld& operator=(const TFeld& other);
     TFeld& operator=(TFeld&& other) noexcept;
     ~TFeld() {
-        if (OnHeap()) delete[] Heap();
+        if (OnHeap()) DeleteHeapBlock(Heap());
     }
 
     std::string_view FieldName() const noexcept { return Text(kFieldName); }  // upper-case once stored
@@ -87,6 +88,10 @@ struct TFeld {
     void SetEditMask(std::string_view text) { SetText(kEditMask, text); }
     void SetDisplayMask(std::string_view text) { SetText(kDisplayMask, text); }
     void SetValue(std::string_view text) { SetText(kValue, text); }
+
+    // Whether any record at all keeps its texts on the heap now. While none does, records
+    // need no destruction, and a list of them is freed without a look at each.
+    static bool AnyOnHeap() noexcept { return heapBlocks_.load(std::memory_order_relaxed) != 0; }
 
     static constexpr std::size_t kNameCapacity = 30;  // FieldName and Caption
     static constexpr std::size_t kMaskCapacity = 20;  // EditMask, DisplayMask and Value
@@ -110,6 +115,16 @@ private:
         for (std::size_t i = slot; i < kTextCount; ++i) ends_[i] = static_cast<std::uint8_t>(begin + length);
     }
     void Repack(TTextSlot slot, std::string_view text);
+    static char* NewHeapBlock() {
+        char* block = new char[kAllTexts];
+        heapBlocks_.fetch_add(1, std::memory_order_relaxed);
+        return block;
+    }
+    static void DeleteHeapBlock(char* block) noexcept {
+        delete[] block;
+        heapBlocks_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    static inline std::atomic<std::size_t> heapBlocks_{0};
     bool OnHeap() const noexcept { return ends_[kTextCount - 1] > kInline; }
     const char* Storage() const noexcept { return OnHeap() ? Heap() : texts_; }
     char* Heap() const noexcept {
@@ -118,7 +133,7 @@ private:
         return block;
     }
     void ReleaseHeap() noexcept {
-        if (OnHeap()) delete[] Heap();
+        if (OnHeap()) DeleteHeapBlock(Heap());
         ends_ = {};
     }
 

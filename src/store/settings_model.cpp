@@ -11,17 +11,19 @@ namespace spaltwerk {
 
 namespace {
 // Upper-cases a field's name where it holds a letter a to z; most names hold none.
-void UpperNameInPlace(TFeld& field) {
+// Whether it changed the name.
+bool UpperNameInPlace(TFeld& field) {
     const std::string_view name = field.FieldName();
-    if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return;
+    if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return false;
     field.SetFieldName(vcl::UpperCase(name));
+    return true;
 }
 
 std::uint64_t NameHash(std::string_view name) noexcept { return std::hash<std::string_view>()(name); }
 
 // A hash of a field name from its length and its first and last bytes (up to eight each),
 // cheap enough to take for every field read.
-std::uint64_t QuickNameHash(std::string_view name) noexcept {
+inline std::uint64_t QuickNameHash(std::string_view name) noexcept {
     const char* const d = name.data();
     const std::size_t n = name.size();
     std::uint64_t head = 0, tail = 0;
@@ -224,11 +226,6 @@ void TSettingsModel::ForgetIndex(const TFelder* entry) noexcept {
     if (entry != nullptr) fieldIndexes_.erase(entry);
 }
 
-bool TSettingsModel::TNameFilter::FreshFor(const TFelder& of, std::uint64_t generation) const noexcept {
-    return entry == &of && size == of.Fields.size() && (size == 0 || last == &of.Fields.back()) &&
-           this->generation == generation;
-}
-
 void TSettingsModel::TNameFilter::Rebuild(const TFelder& of, std::uint64_t generation) noexcept {
     bits = {};
     for (const TFeld& stored : of.Fields) Add(QuickNameHash(stored.FieldName()));
@@ -238,10 +235,10 @@ void TSettingsModel::TNameFilter::Rebuild(const TFelder& of, std::uint64_t gener
     this->generation = generation;
 }
 
-bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
+bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name, std::uint64_t quickHash) {
     if (entry.Fields.size() < kIndexedFrom) {
         if (!recentNames_.FreshFor(entry, generation_)) recentNames_.Rebuild(entry, generation_);
-        if (!recentNames_.MayHold(QuickNameHash(name))) return false;
+        if (!recentNames_.MayHold(quickHash)) return false;
         for (const TFeld& stored : entry.Fields)  // the filter may err on the side of yes
             if (stored.FieldName() == name) return true;
         return false;
@@ -262,11 +259,11 @@ bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name) {
     return false;
 }
 
-void TSettingsModel::NoteField(TFelder& entry) {
+void TSettingsModel::NoteField(TFelder& entry, std::uint64_t quickHash) {
     const TFeld& added = entry.Fields.back();
     const std::size_t size = entry.Fields.size();
     if (recentNames_.entry == &entry && recentNames_.size + 1 == size && recentNames_.generation == generation_) {
-        recentNames_.Add(QuickNameHash(added.FieldName()));
+        recentNames_.Add(quickHash);
         recentNames_.size = size;
         recentNames_.last = &added;
     }
@@ -281,8 +278,9 @@ void TSettingsModel::NoteField(TFelder& entry) {
 TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
     if (entry == nullptr) return nullptr;
     // The name as handed in: a lower-case letter never matches the upper-case stored names.
-    if (HasFieldNamed(*entry, field.FieldName())) return nullptr;
-    UpperNameInPlace(field);
+    const std::uint64_t handedIn = QuickNameHash(field.FieldName());
+    if (HasFieldNamed(*entry, field.FieldName(), handedIn)) return nullptr;
+    const bool upperAlready = !UpperNameInPlace(field);
     if (entry->Fields.empty()) {
         field.Index = 0;
     } else {
@@ -290,7 +288,8 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
         field.Index = last == INT_MAX ? INT_MAX : last + 1;
     }
     entry->Fields.push_back(std::move(field));
-    NoteField(*entry);
+    const TFeld& added = entry->Fields.back();
+    NoteField(*entry, upperAlready ? handedIn : QuickNameHash(added.FieldName()));
     return &entry->Fields.back();
 }
 

@@ -204,7 +204,10 @@ private:
         std::uint64_t generation = 0;
         std::array<std::uint64_t, 4> bits{};  // two bits of 256 per name
 
-        bool FreshFor(const TFelder& of, std::uint64_t generation) const noexcept;
+        bool FreshFor(const TFelder& of, std::uint64_t generation) const noexcept {
+            return entry == &of && size == of.Fields.size() && (size == 0 || last == &of.Fields.back()) &&
+                   this->generation == generation;
+        }
         void Rebuild(const TFelder& of, std::uint64_t generation) noexcept;
         void Add(std::uint64_t hash) noexcept {
             bits[hash >> 62] |= std::uint64_t{1} << (hash >> 56 & 63);
@@ -217,8 +220,9 @@ private:
     TNameFilter recentNames_;
     TFieldIndex& IndexOf(const TFelder& entry);
     void ForgetIndex(const TFelder* entry) noexcept;
-    bool HasFieldNamed(TFelder& entry, std::string_view name);
-    void NoteField(TFelder& entry);
+    // quickHash: the name's hash for the small entries' filter.
+    bool HasFieldNamed(TFelder& entry, std::string_view name, std::uint64_t quickHash);
+    void NoteField(TFelder& entry, std::uint64_t quickHash);
 
     // Links a new entry in (at the head or the tail) and out of the list and the tables.
     void Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead);
