@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <system_error>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -53,8 +55,8 @@ public:
     explicit TScanner(std::string_view contents)
         : p_(contents.data()), end_(contents.data() + contents.size()), ended_(true) {}
     explicit TScanner(vcl::TFileSource& source)
-        : source_(&source), buffer_(std::make_unique_for_overwrite<char[]>(kPiece)), capacity_(kPiece) {
-        p_ = end_ = buffer_.get();
+        : source_(&source), size_(source.Size()), current_(kCarry), next_(kCarry) {
+        p_ = end_ = current_.Piece();
     }
 
     bool Ended() { return p_ == end_ && !ReadMore(); }
@@ -116,12 +118,31 @@ public:
     // About how many bytes are still to be read (a file may have grown since it was opened).
     std::uint64_t BytesLeft() const noexcept {
         const auto buffered = static_cast<std::uint64_t>(end_ - p_);
-        if (source_ == nullptr || source_->Consumed() >= source_->Size()) return buffered;
-        return buffered + source_->Size() - source_->Consumed();
+        return received_ >= size_ ? buffered : buffered + size_ - received_;
     }
 
 private:
-    static constexpr std::size_t kPiece = 256 * 1024;
+    static constexpr std::size_t kPiece = kSettingsPieceBytes;
+    static constexpr std::size_t kCarry = 64 * 1024;
+
+    // A buffer for one piece of the file, with room before it for the unread end of the
+    // piece before (the beginning of a line that continues in this one).
+    struct TPieceBuffer {
+        explicit TPieceBuffer(std::size_t room) : carry(room) {
+            if (room != 0) data = std::make_unique_for_overwrite<char[]>(carry + kPiece);
+        }
+        char* Piece() noexcept { return data.get() + carry; }
+        // Makes `bytes` of room before the piece, keeping its first `filled` bytes.
+        void MakeRoomBefore(std::size_t bytes, std::size_t filled) {
+            const std::size_t room = std::max(bytes, carry * 2);
+            auto larger = std::make_unique_for_overwrite<char[]>(room + kPiece);
+            std::memcpy(larger.get() + room, Piece(), filled);
+            data = std::move(larger);
+            carry = room;
+        }
+        std::unique_ptr<char[]> data;
+        std::size_t carry;
+    };
 
     // Where the line at p_ ends (at its CR or LF, or at the end of the file), once the whole
     // line and the LF of a CR LF are in the buffer.
@@ -157,21 +178,32 @@ private:
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
         if (ended_) return false;
-        block_ = nullptr;  // the bytes move
-        const std::size_t unread = static_cast<std::size_t>(end_ - p_);
-        if (unread == capacity_) {  // one line fills the buffer: a larger one
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
-            std::memcpy(larger.get(), p_, unread);
-            buffer_ = std::move(larger);
-            capacity_ *= 2;
-        } else if (unread != 0 && p_ != buffer_.get()) {
-            std::memmove(buffer_.get(), p_, unread);
+        const std::size_t n = pending_.valid() ? pending_.get() : source_->Read(next_.Piece(), kPiece);
+        received_ += n;
+        if (n == 0) {
+            ended_ = true;
+            return false;
         }
-        p_ = buffer_.get();
-        const std::size_t n = source_->Read(buffer_.get() + unread, capacity_ - unread);
-        end_ = p_ + unread + n;
-        ended_ = n == 0;
-        return n != 0;
+        block_ = nullptr;  // the bytes move
+        // The unread rest of the last piece goes in front of the new one.
+        const std::size_t unread = static_cast<std::size_t>(end_ - p_);
+        if (unread > next_.carry) next_.MakeRoomBefore(unread, n);
+        char* const piece = next_.Piece();
+        if (unread != 0) std::memcpy(piece - unread, p_, unread);
+        p_ = piece - unread;
+        end_ = piece + n;
+        std::swap(current_, next_);
+        // While this piece is scanned, the next one is read into the other buffer.
+        if (received_ < size_) ReadAhead();
+        return true;
+    }
+
+    void ReadAhead() {
+        try {
+            pending_ = std::async(std::launch::async, &vcl::TFileSource::Read, source_, next_.Piece(), kPiece);
+        } catch (const std::system_error&) {
+            // No thread to be had: the next piece is read when it is needed.
+        }
     }
 
     // Any number line: with blanks before it, a plus sign, ten digits, or at a piece's end.
@@ -205,8 +237,11 @@ private:
     }
 
     vcl::TFileSource* source_ = nullptr;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_ = 0;
+    std::uint64_t size_ = 0;      // the file's size when opened
+    std::uint64_t received_ = 0;  // what the pieces scanned so far brought
+    TPieceBuffer current_{0};     // the piece being scanned
+    TPieceBuffer next_{0};        // the next piece, being read meanwhile
+    std::future<std::size_t> pending_;  // that read; declared after the buffers, so it ends first
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     bool ended_ = false;  // nothing more to read behind end_

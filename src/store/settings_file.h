@@ -45,6 +45,10 @@ struct TSettingsReadInfo {
 // "the file ends inside dataset entry QKUNDEN", or after how many of the announced entries.
 std::string EndingMessage(const TSettingsReadInfo& info);
 
+// A settings file is read in pieces of this size (the next one read while the last is
+// scanned), so that reading never holds the whole file.
+inline constexpr std::size_t kSettingsPieceBytes = 1 << 20;
+
 // Adds the entries of a settings file to the model through FELDER_ADD and FELD_ADD.
 // Reading stops where the file ends (and says so in the result); a record partly read
 // before the end still enters, one of which no line was read does not. On an error the

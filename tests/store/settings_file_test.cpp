@@ -211,47 +211,78 @@ std::vector<std::string> Described(const TSettingsModel& model) {
     return lines;
 }
 
+// A settings file of 3,000 entries of 20 fields (about 3 MB) whose first caption line is
+// `padding` bytes long, and whose field 7 of entry `longAt` holds a value line of `longLine`
+// bytes; with the given line end.
+std::string PaddedFile(std::size_t padding, int longAt, std::size_t longLine, std::string_view lineEnd) {
+    std::string text;
+    auto line = [&](std::string_view l) {
+        text += l;
+        text += lineEnd;
+    };
+    const int entries = 3000;
+    line("Version 2");
+    line(std::to_string(entries));
+    for (int e = 0; e < entries; ++e) {
+        for (const std::string& l : {std::string("20"), "SET" + std::to_string(e), std::to_string(e % 5), std::string("FORM")})
+            line(l);
+        for (int f = 0; f < 20; ++f) {
+            const std::string caption = e == 0 && f == 0 ? std::string(padding, 'c') : "Caption " + std::to_string(f);
+            for (const std::string& l : {std::to_string(f), "F" + std::to_string(f), caption, std::string(),
+                                         std::string(f % 3 == 0 ? "#,##0" : ""), std::string("T"), std::string("F"),
+                                         std::to_string(f), std::string("255"), std::string("3"),
+                                         e == longAt && f == 7 ? std::string(longLine, 'v') : std::string("Meier")})
+                line(l);
+        }
+    }
+    return text;
+}
+
 TEST_F(SettingsFileTest, AFileReadInPiecesGivesWhatReadingItWholeGives) {
-    // Files of over a megabyte are read in pieces: wherever a piece ends (inside a line,
-    // between the CR and the LF of a line end), and with a line longer than a piece, the
-    // file reads as it does from memory.
-    for (const std::size_t shift : {0, 1, 2, 3}) {
-        for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
-            SCOPED_TRACE("shift " + std::to_string(shift) + ", line end " + (lineEnd[0] == '\n' ? "LF" : lineEnd[1] != 0 ? "CR LF" : "CR"));
-            std::string text = "Version 2\r\n";
-            const int entries = 900;
-            text += std::to_string(entries) + "\r\n";
-            for (int e = 0; e < entries; ++e) {
-                FileText entry;
-                entry.DataSet(20, "SET" + std::to_string(e), std::to_string(e % 5), "FORM");
-                for (int f = 0; f < 20; ++f)
-                    entry.Lines({std::to_string(f), "F" + std::to_string(f), std::string(shift + f, 'c') + "aption",
-                                 "", f % 3 == 0 ? "#,##0" : "", "T", "F", std::to_string(f), "255", "3",
-                                 e == 450 && f == 7 ? std::string(700000, 'v') : "Meier"});
-                text += entry.str();
+    // Large files are read in pieces. Wherever a piece ends (on the last byte of a line, between
+    // the CR and the LF of one, inside a line) and when a line longer than the room kept for
+    // it crosses into the next piece, the file reads as it does from memory.
+    const std::size_t piece = kSettingsPieceBytes;
+    struct Case {
+        const char* name;
+        std::ptrdiff_t lineEndAt;  // where a line's end shall lie, from the first piece's end
+    } cases[] = {
+        {"the piece ends on a line's CR (or its only line end character)", -1},
+        {"the piece ends right after a line end", -3},
+        {"the piece ends inside a line", 4},
+    };
+    for (const std::string_view lineEnd : {"\r\n", "\n", "\r"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", line end " + (lineEnd == "\n" ? "LF" : lineEnd == "\r" ? "CR" : "CR LF"));
+            // With a padding of 200 bytes some line end begins within the next 40 bytes of
+            // the wanted place; the padding shrinks by the distance.
+            const std::string probe = PaddedFile(200, -1, 0, lineEnd);
+            const auto wanted = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(piece) + c.lineEndAt);
+            const std::size_t found = probe.find(lineEnd[0], wanted);
+            ASSERT_LT(found - wanted, 200u);
+            // A line of 300,000 bytes (more than the room before a piece) crosses the second
+            // end: it is put into the entry that begins 150,000 bytes or so before that end.
+            int longAt = 0;
+            for (std::size_t at = 0;; ++longAt) {
+                at = probe.find(std::string(lineEnd) + "SET" + std::to_string(longAt + 1) + std::string(lineEnd), at);
+                if (at > 2 * piece - 150000) break;
             }
-            if (lineEnd != std::string_view("\r\n")) {
-                std::string other;
-                for (std::size_t i = 0; i < text.size(); ++i) {
-                    if (text.compare(i, 2, "\r\n") == 0) {
-                        other += lineEnd;
-                        ++i;
-                    } else {
-                        other += text[i];
-                    }
-                }
-                text = std::move(other);
-            }
+            const std::string text = PaddedFile(200 - (found - wanted), longAt, 300000, lineEnd);
+            ASSERT_EQ(text[wanted], lineEnd[0]);
+            const std::size_t longStart = text.find(std::string(1000, 'v'));
+            ASSERT_LT(longStart, 2 * piece);
+            ASSERT_GT(longStart + 300000, 2 * piece);
+
             Given(text);
             TSettingsModel whole, pieces;
             const TSettingsReadInfo fromMemory = ReadSettings(text, whole);
             vcl::TFileSource file(File().string());
             const TSettingsReadInfo fromFile = ReadSettings(file, pieces);
             EXPECT_TRUE(fromFile.Complete);
-            EXPECT_EQ(fromFile.Fields, entries * 20);
+            EXPECT_EQ(fromFile.Fields, 3000 * 20);
             EXPECT_EQ(fromFile.LinesLeft, fromMemory.LinesLeft);
             ASSERT_EQ(Described(pieces), Described(whole));
-            EXPECT_EQ(pieces.FindFelder("FORM", "SET450", 0)->Fields.size(), 20u);
+            EXPECT_EQ(pieces.FindFelder("FORM", "SET" + std::to_string(longAt), longAt % 5)->Fields.size(), 20u);
         }
     }
 }
