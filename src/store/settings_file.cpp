@@ -45,6 +45,7 @@ std::uint64_t LineEndBits(const char* p) noexcept {
 #endif
     return bits;
 }
+
 // Scans the file line by line where it lies: in memory, or in a buffer that a file is read
 // into piece by piece (so that reading a large file never holds all of it). Numbers are
 // converted while they are scanned. Each read inside the entries is taken only while the
@@ -153,7 +154,7 @@ private:
             const bool whole = q != end_ ? *q == '\n' || q + 1 != end_ : false;
             if (whole || ended_) return q;
             scanned = static_cast<std::size_t>(q - p_);
-            ReadMore();  // moves the line to the buffer's front
+            ReadMore();  // puts the line's beginning in front of the next piece
         }
     }
 
