@@ -333,19 +333,25 @@ void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadIn
 }
 
 // Decimal texts of the numbers 0 to 999, the ones a settings file is made of.
+// Lines of the numbers -1 to 999, the ones a settings file is made of, each with its CR LF
+// and its length in the last byte: a line goes out as one move of eight bytes.
 struct TSmallNumbers {
-    std::array<std::array<char, 4>, 1000> text{};
+    std::array<std::array<char, 8>, 1001> line{};  // [0] is -1
     constexpr TSmallNumbers() {
-        for (int n = 0; n < 1000; ++n) {
-            auto& t = text[static_cast<std::size_t>(n)];
-            if (n < 10) {
-                t = {static_cast<char>('0' + n), 0, 0, 1};
-            } else if (n < 100) {
-                t = {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10), 0, 2};
+        for (int n = -1; n < 1000; ++n) {
+            auto& t = line[static_cast<std::size_t>(n + 1)];
+            std::size_t length = 0;
+            if (n < 0) {
+                t[length++] = '-';
+                t[length++] = '1';
             } else {
-                t = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
-                     static_cast<char>('0' + n % 10), 3};
+                if (n >= 100) t[length++] = static_cast<char>('0' + n / 100);
+                if (n >= 10) t[length++] = static_cast<char>('0' + n / 10 % 10);
+                t[length++] = static_cast<char>('0' + n % 10);
             }
+            t[length++] = '\r';
+            t[length++] = '\n';
+            t[7] = static_cast<char>(length);
         }
     }
 };
@@ -355,7 +361,7 @@ constexpr TSmallNumbers kSmallNumbers;
 class TRecordFormatter {
 public:
     // The longest record: 5 texts (120 bytes), 2 flags and 4 numbers, each with CR LF.
-    static constexpr std::size_t kLongestRecord = 5 * 30 + 2 + 4 * 11 + 11 * 2;
+    static constexpr std::size_t kLongestRecord = 5 * 30 + 2 + 4 * 11 + 11 * 2 + 8;  // + 8: room for whole moves
 
     explicit TRecordFormatter(vcl::TTextWriter& out) : out_(out) {}
     void Begin() { start_ = p_ = out_.Reserve(kLongestRecord); }
@@ -376,21 +382,20 @@ public:
         LineEnd();
     }
     void Number(long long number) {
-        if (number >= 0 && number < 1000) {
-            const auto& t = kSmallNumbers.text[static_cast<std::size_t>(number)];
-            std::memcpy(p_, t.data(), 3);
-            p_ += t[3];
-        } else if (number == -1) {
-            *p_++ = '-';
-            *p_++ = '1';
-        } else {
-            p_ = std::to_chars(p_, p_ + 20, number).ptr;
+        if (number >= -1 && number < 1000) {
+            const auto& t = kSmallNumbers.line[static_cast<std::size_t>(number + 1)];
+            std::memcpy(p_, t.data(), 8);
+            p_ += t[7];
+            return;
         }
+        p_ = std::to_chars(p_, p_ + 20, number).ptr;
         LineEnd();
     }
-    void Flag(bool value) {
-        *p_++ = value ? 'T' : 'F';
-        LineEnd();
+    // The Visible and the Readonly line: "T" for true, "F" for false.
+    void Flags(bool first, bool second) {
+        static constexpr char kLines[4][8] = {"F\r\nF\r\n", "F\r\nT\r\n", "T\r\nF\r\n", "T\r\nT\r\n"};
+        std::memcpy(p_, kLines[(first ? 2 : 0) + (second ? 1 : 0)], 8);
+        p_ += 6;
     }
 
 private:
@@ -434,8 +439,7 @@ void WriteFieldLines(TRecordFormatter& lines, const TFeld& field) {
     text(field.Caption());
     text(field.EditMask());
     text(field.DisplayMask());
-    lines.Flag(field.Visible);
-    lines.Flag(field.Readonly);
+    lines.Flags(field.Visible, field.Readonly);
     lines.Number(field.Length);
     lines.Number(field.Color);
     lines.Number(FunctionCode(field.Function));
