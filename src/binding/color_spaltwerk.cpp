@@ -84,7 +84,7 @@ void TColorSpaltwerk::DBGridDrawDataCell(vcl::TObject* Sender, const vcl::TRect&
     vcl::TDataSet* dataset = source != nullptr ? source->DataSet() : nullptr;
     if (dataset == nullptr || dataset != binding_->DataSet()) return;
     if (keptRuns && Field != nullptr && !StillAField(*dataset, Field)) return;
-    if (unruledOfPaint && keptRuns && !Ruled(*Field)) return;
+    if (unruledOfPaint && keptRuns && !Ruled(*Field)) return;  // without a kept handler: asked above
     const vcl::TColor colour = binding_->COLOR(Field, grid_, painting ? paintMoment_ : ownMoment);
     if (colour < 0) return;  // no colour, or a system colour: the cell stays as drawn
     if (State.Contains(vcl::gdSelected))

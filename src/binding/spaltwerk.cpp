@@ -325,7 +325,7 @@ vcl::TColor TSpaltwerk::RuleColour(const TFeld& rule, std::size_t slot, const vc
 std::bitset<256> TSpaltwerk::RuledPositions() {
     std::bitset<256> ruled;
     if (main_ == nullptr) return ruled;
-    if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
+    EnsureColorTable();
     for (std::size_t slot = 0; slot < colorTable_.size(); ++slot)
         if (colorTable_[slot] != nullptr && colorTable_[slot]->Function != cfFalse) ruled.set(slot);
     return ruled;

@@ -137,8 +137,7 @@ public:
         if (Field == nullptr || main_ == nullptr) return result;
         const int index = Field->Index();
         if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
-        // The table points into the store's records: rebuilt when they may have been freed.
-        if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
+        EnsureColorTable();
         const auto slot = static_cast<std::size_t>(index);
         const TFeld* rule = colorTable_[slot];
         if (rule == nullptr || rule->Function == cfFalse) return result;
@@ -164,6 +163,10 @@ private:
     // The colour of a cell whose field has a rule: the rule's when it holds.
     vcl::TColor RuleColour(const TFeld& rule, std::size_t slot, const vcl::TField& field, vcl::TColor otherwise,
                            TMoment& now);
+    // The table points into the store's records: rebuilt when they may have been freed.
+    void EnsureColorTable() {
+        if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
+    }
     void RebuildColorTable();
     void Apply();
     void Learn();

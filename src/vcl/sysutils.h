@@ -119,9 +119,8 @@ public:
 
     // Reads up to `size` bytes; 0 once the file has ended.
     std::size_t Read(char* into, std::size_t size);
-    // The file's size when it was opened, and how much has been read since.
+    // The file's size when it was opened.
     std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(stamp_.Size); }
-    std::uint64_t Consumed() const noexcept { return consumed_; }
     // The version of the file that is read.
     const TFileStamp& Stamp() const noexcept { return stamp_; }
 
@@ -139,7 +138,7 @@ private:
 // Failures raise EInOutError.
 class TTextReader {
 public:
-    static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+    static constexpr std::uint64_t kNoLimit = TFileSource::kNoLimit;
     explicit TTextReader(std::string_view path, std::uint64_t maxBytes = kNoLimit);
     bool Eof() const noexcept { return pos_ >= size_; }
     // The next line; at the end of the file an empty line.
