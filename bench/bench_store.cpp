@@ -5,7 +5,8 @@
 //   BM_Write:   write it as Close does (lock, temporary file, sync, rename, folder sync),
 //               beside one buffered write of the same bytes with the same syncs, the
 //               file's and its folder's (target: <= 1.4);
-//               BM_Write_unsynced: both without syncing, which shows the formatting;
+//               BM_Write_unsynced: both without syncing (ours still starts the disk
+//               writes early, as it always does), which shows the formatting;
 //   BM_ReadScaling: 100,000 datasets beside 10,000 (target: <= 12);
 //   BM_ReadWide: one entry of 100,000 fields beside 5,000 entries of 20 fields (target: <= 3);
 //   BM_Memory:  the peak of heap memory while a 100,000-dataset store is read, and what the
@@ -233,6 +234,9 @@ void BM_Write(benchmark::State& state) {
         const double took = Seconds(start);
         ours += took;
         state.SetIterationTime(took);
+        // The replaced file is released in the background; the next baseline must not
+        // share the machine with that.
+        vcl::WaitForReleasedFiles();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
     Report(state, ours, baseline);

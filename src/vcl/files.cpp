@@ -7,11 +7,14 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "vcl/sysutils.h"
@@ -221,6 +224,44 @@ int CreateUniqueBeside(const fs::path& target, fs::path& created) {
     return -1;
 }
 
+// Giving back the blocks and cached pages of a replaced file of some megabytes takes
+// milliseconds, and happens when its last name and its last open descriptor are gone. A
+// writer holds the old file open across the rename and hands the descriptor over here: it
+// is closed on a thread of its own, so that the caller does not wait for the release.
+class TFileReleases {
+public:
+    static TFileReleases& Instance() {
+        static TFileReleases* const releases = new TFileReleases;  // never destroyed: threads may outlive main
+        return *releases;
+    }
+    void Release(int fd) {
+        {
+            std::lock_guard lock(mutex_);
+            ++running_;
+        }
+        try {
+            std::thread([this, fd] {
+                ::close(fd);
+                std::lock_guard lock(mutex_);
+                if (--running_ == 0) done_.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            ::close(fd);  // no thread to be had: released here
+            std::lock_guard lock(mutex_);
+            if (--running_ == 0) done_.notify_all();
+        }
+    }
+    void WaitAll() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return running_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    int running_ = 0;
+};
+
 void SyncFolder(const fs::path& file) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -243,6 +284,8 @@ TTextWriter::TTextWriter(std::string_view path, Replace mode)
     }
     if (fd_ < 0) throw EInOutError("Cannot create " + EscapeForMessage(path, 4096) + ": " + SystemMessage(errno));
 }
+
+void WaitForReleasedFiles() { TFileReleases::Instance().WaitAll(); }
 
 TTextWriter::~TTextWriter() {
     if (pending_.valid()) pending_.wait();  // the background write uses the file and a buffer
@@ -270,6 +313,17 @@ int WriteFully(int fd, const char* data, std::size_t size) noexcept {
         size -= static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+// Writes a buffer out in the background and asks the system to start writing those bytes to
+// the disk at once: the sync at Commit then waits for the last of them only, instead of
+// the whole file.
+int WriteAndStartWriteback(int fd, const char* data, std::size_t size) noexcept {
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    const int error = WriteFully(fd, data, size);
+    if (error == 0 && offset >= 0)  // a hint only: where it cannot be given, the sync does it all
+        ::sync_file_range(fd, offset, static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    return error;
 }
 }  // namespace
 
@@ -307,7 +361,7 @@ void TTextWriter::Flush() {
     buffer_.swap(spare_);
     const std::size_t size = std::exchange(used_, 0);
     try {
-        pending_ = std::async(std::launch::async, WriteFully, fd_, spare_.get(), size);
+        pending_ = std::async(std::launch::async, WriteAndStartWriteback, fd_, spare_.get(), size);
     } catch (const std::system_error&) {
         WriteAll(spare_.get(), size);  // no thread to be had: written here
     }
@@ -330,7 +384,14 @@ void TTextWriter::Commit() {
     fd_ = -1;
     if (closed != 0) Fail("Cannot write", errno);
     if (file_ != target_) {
-        if (::rename(file_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", errno);
+        // Held (not read) so that the rename does not wait for the old file's release.
+        const int old = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (::rename(file_.c_str(), target_.c_str()) != 0) {
+            const int error = errno;
+            CloseQuietly(old);
+            Fail("Cannot replace", error);
+        }
+        if (old >= 0) TFileReleases::Instance().Release(old);
         SyncFolder(target_);
     }
     committed_ = true;

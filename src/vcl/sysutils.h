@@ -178,12 +178,18 @@ private:
 // it is no link); a dangling link names the file it would lead to.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
+// A safe replacement gives the replaced file's space back in the background; this waits
+// until every such release has finished (for measurements that must not overlap with one).
+void WaitForReleasedFiles();
+
 // Writes a file line by line, each line ending in CR LF. With Replace::Safely the writer
 // first takes the file's lock (TFileLock) and writes into a temporary file of its own
 // beside the target (a unique name, so that two writers never share one); Commit writes,
 // syncs, gives it the target's permissions, renames it over the target and syncs the
 // folder. A symbolic link is followed: the file it leads to is replaced, the link stays.
-// Until Commit the target stays as it was. Failures raise EInOutError.
+// Until Commit the target stays as it was. Failures raise EInOutError. Full buffers are
+// written in the background and their disk writes started at once, so that the sync at
+// Commit waits for little; the replaced file's space is given back in the background too.
 class TTextWriter {
 public:
     enum class Replace { Directly, Safely };
