@@ -114,16 +114,20 @@ void TFeldList::Release() noexcept {
     blocks_.clear();
     size_ = 0;
     filling_ = 0;
+    last_ = 0;
 }
 
 void TFeldList::clear() noexcept { Release(); }
 
 void TFeldList::pop_back() noexcept {
     const std::size_t at = LastIndex();
-    Block& last = blocks_[at];
-    std::destroy_at(last.items + --last.size);
+    Block& block = blocks_[at];
+    std::destroy_at(block.items + --block.size);
     --size_;
     filling_ = at;  // the blocks before it are full
+    std::size_t last = at;
+    while (last > 0 && blocks_[last].size == 0) --last;
+    last_ = last;
 }
 
 void TFeldList::AddBlock(std::size_t capacity) {
@@ -138,7 +142,7 @@ void TFeldList::reserve(std::size_t count) {
     if (size_ + room < count) AddBlock(count - size_ - room);
 }
 
-TFeldList::Block& TFeldList::Room() {
+TFeldList::Block& TFeldList::MoreRoom() {
     while (filling_ < blocks_.size() && blocks_[filling_].size == blocks_[filling_].capacity) ++filling_;
     if (filling_ == blocks_.size()) AddBlock(std::max<std::size_t>(8, size_));  // the list doubles
     return blocks_[filling_];

@@ -293,6 +293,7 @@ public:
         std::construct_at(place, std::forward<Args>(args)...);
         ++block.size;
         ++size_;
+        last_ = filling_;
         return *place;
     }
     void pop_back() noexcept;
@@ -308,6 +309,7 @@ public:
         blocks_.swap(other.blocks_);
         std::swap(size_, other.size_);
         std::swap(filling_, other.filling_);
+        std::swap(last_, other.last_);
     }
 
 private:
@@ -320,18 +322,20 @@ private:
     // The block of the last record; only blocks after it may be empty.
     const Block& Last() const noexcept { return blocks_[LastIndex()]; }
     Block& Last() noexcept { return blocks_[LastIndex()]; }
-    std::size_t LastIndex() const noexcept {
-        std::size_t at = filling_;
-        while (blocks_[at].size == 0) --at;
-        return at;
+    std::size_t LastIndex() const noexcept { return last_; }
+    // The block that takes the next record.
+    Block& Room() {
+        if (filling_ < blocks_.size() && blocks_[filling_].size != blocks_[filling_].capacity) return blocks_[filling_];
+        return MoreRoom();
     }
-    Block& Room();
+    Block& MoreRoom();
     void AddBlock(std::size_t capacity);
     void Release() noexcept;
 
     Blocks blocks_;
     std::size_t size_ = 0;
     std::size_t filling_ = 0;  // the block that takes the next record
+    std::size_t last_ = 0;     // the block of the last record, while there is one
 };
 
 class TSettingsModel;

@@ -24,67 +24,137 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The first CR or LF in [p, end), or end, byte by byte.
-const char* FirstLineEndChar(const char* p, const char* end) noexcept {
-    while (p != end && !IsLineEnd(*p)) ++p;
-    return p;
+// The line ends of a stretch of text: for each line end, in order, where it lies and whether
+// it is a CR LF pair. A line then costs the scanner a load and an addition, and the index of
+// the next piece of a file is made on the thread that reads that piece.
+class TLineIndex {
+public:
+    // Indexes the n bytes at data. afterCR: the byte before them (not indexed) is a CR whose
+    // line end is decided here (CR LF when data begins with LF). A CR on the last byte is
+    // left out: whether an LF follows is not known yet; the next stretch, or the end of the
+    // text, decides.
+    void Build(const char* data, std::size_t n, bool afterCR);
+
+    std::size_t Count() const noexcept { return count_; }
+    // Entry i: (position of the line end + 1, counted from the stretch's first byte) * 2,
+    // plus 1 for a CR LF pair. Position -1 is the CR before the stretch.
+    std::uint32_t operator[](std::size_t i) const noexcept { return entries_[i]; }
+
+private:
+    void Reserve(std::size_t entries) {
+        if (entries <= capacity_) return;
+        const std::size_t capacity = std::max(entries, capacity_ * 2);
+        auto larger = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
+        if (count_ != 0) std::memcpy(larger.get(), entries_.get(), count_ * sizeof(std::uint32_t));
+        entries_ = std::move(larger);
+        capacity_ = capacity;
+    }
+    void Add(std::size_t positionPlusOne, bool pair) noexcept {
+        entries_[count_++] = static_cast<std::uint32_t>(positionPlusOne << 1 | static_cast<std::size_t>(pair));
+    }
+
+    std::unique_ptr<std::uint32_t[]> entries_;
+    std::size_t capacity_ = 0;
+    std::size_t count_ = 0;
+};
+
+// The CR and the LF bytes among `length` (at most 64) bytes from p on: bit i for p[i].
+void LineEndBits(const char* p, std::size_t length, std::uint64_t& cr, std::uint64_t& lf) noexcept {
+    cr = lf = 0;
+#if defined(__SSE2__)
+    if (length == 64) {
+        const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            cr |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))) << (16 * i);
+            lf |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))) << (16 * i);
+        }
+        return;
+    }
+#endif
+    for (std::size_t i = 0; i < length; ++i) {
+        cr |= static_cast<std::uint64_t>(p[i] == '\r') << i;
+        lf |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+    }
 }
 
-// One bit for each CR or LF among the 64 bytes from p on (bit i for p[i]).
-std::uint64_t LineEndBits(const char* p) noexcept {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        bits |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(found)) << (16 * i);
+void TLineIndex::Build(const char* data, std::size_t n, bool afterCR) {
+    count_ = 0;
+    Reserve(n / 4 + 65);  // settings lines are rarely shorter; more is made room for below
+    if (n == 0) return;
+    std::uint64_t crBefore = 0;  // the CR just before the block, as bit 0
+    if (afterCR) {
+        Add(0, data[0] == '\n');
+        crBefore = 1;
     }
-#else
-    for (int i = 0; i < 64; ++i) bits |= static_cast<std::uint64_t>(IsLineEnd(p[i])) << i;
-#endif
-    return bits;
+    for (std::size_t at = 0; at < n; at += 64) {
+        const std::size_t length = std::min<std::size_t>(64, n - at);
+        Reserve(count_ + length);
+        std::uint64_t cr, lf;
+        LineEndBits(data + at, length, cr, lf);
+        // An LF right after a CR belongs to it; the pair is noted at the CR.
+        const std::uint64_t lfAfterCR = lf & (cr << 1 | crBefore);
+        const bool lfNext = at + 64 < n && data[at + 64] == '\n';
+        const std::uint64_t pairs = lfAfterCR >> 1 | (lfNext ? cr & (std::uint64_t{1} << 63) : 0);
+        crBefore = cr >> 63;
+        std::uint64_t ends = cr | (lf & ~lfAfterCR);
+        if (at + length == n) ends &= ~(cr & std::uint64_t{1} << (length - 1));  // a CR on the last byte waits
+        for (; ends != 0; ends &= ends - 1) {
+            const int bit = std::countr_zero(ends);
+            Add(at + static_cast<std::size_t>(bit) + 1, (pairs >> bit & 1) != 0);
+        }
+    }
 }
 
 // Scans the file line by line where it lies: in memory, or in a buffer that a file is read
-// into piece by piece (so that reading a large file never holds all of it). Numbers are
-// converted while they are scanned. Each read inside the entries is taken only while the
-// file has not ended and tells whether it took a line, so that a value whose line is
-// missing keeps what it had.
+// into piece by piece (so that reading a large file never holds all of it). The line ends
+// of each piece are indexed once (TLineIndex), on the thread that reads the piece while the
+// last one is scanned. Numbers are converted while they are scanned. Each read inside the
+// entries is taken only while the file has not ended and tells whether it took a line, so
+// that a value whose line is missing keeps what it had.
 class TScanner {
 public:
     explicit TScanner(std::string_view contents)
-        : p_(contents.data()), end_(contents.data() + contents.size()), ended_(true) {}
+        : p_(contents.data()), end_(contents.data() + contents.size()), ended_(true) {
+        memoryIndex_.Build(contents.data(), contents.size(), false);
+        Index(memoryIndex_, contents.data());
+    }
     explicit TScanner(vcl::TFileSource& source)
         : source_(&source), size_(source.Size()), current_(kCarry), next_(kCarry) {
         p_ = end_ = current_.Piece();
+        Index(current_.index, p_);
     }
 
     bool Ended() { return p_ == end_ && !ReadMore(); }
     int LineNo() const noexcept { return line_; }
 
     // Unguarded: past the end it reads an empty line. The view lasts until the next read.
-    std::string_view Line() {
+    // Always inline: it is a few instructions, taken millions of times.
+    [[gnu::always_inline]] std::string_view Line() {
         ++line_;
-        const char* const end = LineEnd();
-        const std::string_view line(p_, static_cast<std::size_t>(end - p_));
-        p_ = SkipLineEnd(end);
-        return line;
+        if (at_ != ends_) [[likely]]
+            return TakeLine(LineEndAt(at_++));
+        return LastLineOfPiece();
     }
 
     // Strict: optional leading blanks, an optional sign, digits, nothing else, 32 bits.
     int Number() {
-        // Most numbers are a few digits and a line end in the buffer: read in one pass.
-        const char* p = p_;
-        bool negative = false;
-        if (p != end_ && *p == '-') negative = *p++ == '-';
-        const char* const digits = p;
-        int value = 0;
-        while (p != end_ && p - digits < 9 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
-        if (p != digits && p != end_ && (*p == '\n' || (*p == '\r' && p + 1 != end_))) {
-            ++line_;
-            p_ = SkipLineEnd(p);
-            return negative ? -value : value;
+        // Most numbers are a few digits, read as the line is taken.
+        if (at_ != ends_) [[likely]] {
+            const std::uint32_t entry = (*index_)[at_];
+            const char* const end = base_ + (entry >> 1);
+            const char* p = p_;
+            const bool negative = p != end && *p == '-';
+            p += negative;
+            const char* const digits = p;
+            int value = 0;
+            while (p != end && p - digits < 9 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+            if (p == end && p != digits) {
+                ++at_;
+                ++line_;
+                p_ = end + 1 + (entry & 1);
+                return negative ? -value : value;
+            }
         }
         return SlowNumber();
     }
@@ -103,7 +173,8 @@ public:
     // True exactly when the line holds a capital T.
     bool Flag(bool& value) {
         if (Ended()) return Missed();
-        value = Line().find('T') != std::string_view::npos;
+        value = false;
+        for (const char c : Line()) value |= c == 'T';  // flag lines are a letter or two: no call
         return true;
     }
 
@@ -127,7 +198,8 @@ private:
     static constexpr std::size_t kCarry = 64 * 1024;
 
     // A buffer for one piece of the file, with room before it for the unread end of the
-    // piece before (the beginning of a line that continues in this one).
+    // piece before (the beginning of a line that continues in this one), and the index of
+    // the piece's line ends.
     struct TPieceBuffer {
         explicit TPieceBuffer(std::size_t room) : carry(room) {
             if (room != 0) data = std::make_unique_for_overwrite<char[]>(carry + kPiece);
@@ -141,51 +213,57 @@ private:
             data = std::move(larger);
             carry = room;
         }
+        // Reads the next piece and indexes it; afterCR: the piece before ended with a CR.
+        std::size_t Fill(vcl::TFileSource& source, bool afterCR) {
+            const std::size_t n = source.Read(Piece(), kPiece);
+            index.Build(Piece(), n, afterCR);
+            return n;
+        }
         std::unique_ptr<char[]> data;
         std::size_t carry;
+        TLineIndex index;
     };
 
-    // Where the line at p_ ends (at its CR or LF, or at the end of the file), once the whole
-    // line and the LF of a CR LF are in the buffer.
-    const char* LineEnd() {
-        std::size_t scanned = 0;
-        for (;;) {
-            const char* q = NextLineEndChar(p_ + scanned);
-            const bool whole = q != end_ ? *q == '\n' || q + 1 != end_ : false;
-            if (whole || ended_) return q;
-            scanned = static_cast<std::size_t>(q - p_);
-            ReadMore();  // puts the line's beginning in front of the next piece
-        }
+    // Scans by this index from now on; its positions count from `first`.
+    void Index(const TLineIndex& index, const char* first) noexcept {
+        index_ = &index;
+        base_ = first - 1;
+        at_ = 0;
+        ends_ = index.Count();
+    }
+    const char* LineEndAt(std::size_t i) const noexcept { return base_ + ((*index_)[i] >> 1); }
+    // The line from p_ to its end, and p_ after the end.
+    std::string_view TakeLine(const char* end) noexcept {
+        const std::string_view line(p_, static_cast<std::size_t>(end - p_));
+        p_ = end + 1 + ((*index_)[at_ - 1] & 1);
+        return line;
     }
 
-    // The first CR or LF from `from` on, or end_. The bits of 64 bytes at a time are found
-    // together and kept, so that the next lines of the block cost a shift and a count each.
-    const char* NextLineEndChar(const char* from) noexcept {
-        for (;;) {
-            if (block_ != nullptr && from >= block_ && from < block_ + 64) {
-                const std::uint64_t ahead = blockBits_ >> (from - block_);
-                if (ahead != 0) return from + std::countr_zero(ahead);
-                from = block_ + 64;
+    // The line at p_ when the piece's index has no end left for it: it continues in the next
+    // piece, or it is the last line of the text (ended by a CR, or by nothing).
+    std::string_view LastLineOfPiece() {
+        while (at_ == ends_) {
+            if (!ReadMore()) {
+                const char* end = end_;
+                if (end != p_ && end[-1] == '\r') --end;
+                const std::string_view line(p_, static_cast<std::size_t>(end - p_));
+                p_ = end_;
+                return line;
             }
-            if (end_ - from < 64) {
-                block_ = nullptr;
-                return FirstLineEndChar(from, end_);
-            }
-            block_ = from;
-            blockBits_ = LineEndBits(from);
         }
+        return TakeLine(LineEndAt(at_++));
     }
 
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
         if (ended_) return false;
-        const std::size_t n = pending_.valid() ? pending_.get() : source_->Read(next_.Piece(), kPiece);
+        const bool afterCR = end_ != p_ && end_[-1] == '\r';
+        const std::size_t n = pending_.valid() ? pending_.get() : next_.Fill(*source_, afterCR);
         received_ += n;
         if (n == 0) {
             ended_ = true;
             return false;
         }
-        block_ = nullptr;  // the bytes move
         // The unread rest of the last piece goes in front of the new one.
         const std::size_t unread = static_cast<std::size_t>(end_ - p_);
         if (unread > next_.carry) next_.MakeRoomBefore(unread, n);
@@ -194,14 +272,15 @@ private:
         p_ = piece - unread;
         end_ = piece + n;
         std::swap(current_, next_);
-        // While this piece is scanned, the next one is read into the other buffer.
-        if (received_ < size_) ReadAhead();
+        Index(current_.index, piece);
+        // While this piece is scanned, the next one is read and indexed in the other buffer.
+        if (received_ < size_) ReadAhead(end_[-1] == '\r');
         return true;
     }
 
-    void ReadAhead() {
+    void ReadAhead(bool afterCR) {
         try {
-            pending_ = std::async(std::launch::async, &vcl::TFileSource::Read, source_, next_.Piece(), kPiece);
+            pending_ = std::async(std::launch::async, &TPieceBuffer::Fill, &next_, std::ref(*source_), afterCR);
         } catch (const std::system_error&) {
             // No thread to be had: the next piece is read when it is needed.
         }
@@ -209,45 +288,39 @@ private:
 
     // Any number line: with blanks before it, a plus sign, ten digits, or at a piece's end.
     int SlowNumber() {
-        const char* const end = LineEnd();
-        const char* p = p_;
+        const std::string_view line = Line();
+        const char* p = line.data();
+        const char* const end = p + line.size();
         while (p != end && *p == ' ') ++p;
         bool negative = false;
         if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
         const char* const digits = p;
         long long value = 0;
         while (p != end && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
-        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX)) return NotANumber();
-        ++line_;
-        p_ = SkipLineEnd(end);
+        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX))
+            throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", line_);
         return static_cast<int>(negative ? -value : value);
     }
 
-    const char* SkipLineEnd(const char* p) const noexcept {
-        if (p == end_) return p;
-        if (*p == '\r' && p + 1 != end_ && p[1] == '\n') ++p;
-        return p + 1;
-    }
     bool Missed() noexcept {
         missed_ = true;
         return false;
-    }
-    [[noreturn]] int NotANumber() {
-        const std::string_view line = Line();
-        throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", line_);
     }
 
     vcl::TFileSource* source_ = nullptr;
     std::uint64_t size_ = 0;      // the file's size when opened
     std::uint64_t received_ = 0;  // what the pieces scanned so far brought
+    TLineIndex memoryIndex_;      // the index of a text in memory
     TPieceBuffer current_{0};     // the piece being scanned
     TPieceBuffer next_{0};        // the next piece, being read meanwhile
     std::future<std::size_t> pending_;  // that read; declared after the buffers, so it ends first
-    const char* p_ = nullptr;
-    const char* end_ = nullptr;
-    bool ended_ = false;  // nothing more to read behind end_
-    const char* block_ = nullptr;  // where the 64 bytes of blockBits_ begin, if anywhere
-    std::uint64_t blockBits_ = 0;
+    const char* p_ = nullptr;     // where the next line begins
+    const char* end_ = nullptr;   // the end of what is in memory
+    bool ended_ = false;          // nothing more to read behind end_
+    const TLineIndex* index_ = nullptr;  // the line ends from p_ on
+    const char* base_ = nullptr;  // where the index counts from, less one
+    std::size_t at_ = 0;          // the index's entry for the line at p_
+    std::size_t ends_ = 0;        // the index's entries
     int line_ = 0;
     bool missed_ = false;
 };

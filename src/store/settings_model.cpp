@@ -287,10 +287,9 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
         const int last = entry->Fields.back().Index;
         field.Index = last == INT_MAX ? INT_MAX : last + 1;
     }
-    entry->Fields.push_back(std::move(field));
-    const TFeld& added = entry->Fields.back();
+    TFeld& added = entry->Fields.push_back(std::move(field));
     NoteField(*entry, upperAlready ? handedIn : QuickNameHash(added.FieldName()));
-    return &entry->Fields.back();
+    return &added;
 }
 
 TFelder* TSettingsModel::FindFelder(std::string_view FormName, std::string_view DataSetName, int Tag) const {
