@@ -287,6 +287,53 @@ TEST_F(SettingsFileTest, AFileReadInPiecesGivesWhatReadingItWholeGives) {
     }
 }
 
+TEST_F(SettingsFileTest, MixedLineEndsAreFoundWhereverTheyFallInTheScan) {
+    // Line ends are found 64 bytes at a time. Captions of every length from 0 to 70 put the
+    // ends on every place of such a block, each line ending in CR LF, LF or CR at random (a
+    // CR LF split across two blocks, an LF after a CR ended line, a CR before a CR LF).
+    std::string text;
+    std::uint32_t random = 12345;
+    char lastEnd = 0;
+    auto line = [&](const std::string& l) {
+        random = random * 1103515245u + 12345u;
+        const unsigned pick = (random >> 16) % 3;
+        std::string end = pick == 0 ? "\r\n" : pick == 1 ? "\n" : "\r";
+        // An empty line ended by LF right after a CR would read as that CR's LF.
+        if (l.empty() && lastEnd == '\r' && end == "\n") end = "\r\n";
+        text += l + end;
+        lastEnd = end.back();
+    };
+    const int fields = 71 * 4;
+    for (const std::string& l : {std::string("Version 2"), std::string("1"), std::to_string(fields), std::string("SET"),
+                                 std::string("0"), std::string("FORM")})
+        line(l);
+    auto caption = [](int f) { return std::string(static_cast<std::size_t>(f % 71), static_cast<char>('a' + f % 26)); };
+    for (int f = 0; f < fields; ++f)
+        for (const std::string& l : {std::to_string(f), "F" + std::to_string(f), caption(f), std::string(), std::string(),
+                                     std::string("T"), std::string("F"), std::to_string(f % 40), std::string("-1"),
+                                     std::string("-1"), std::string(f % 2 == 0 ? "" : "v")})
+            line(l);
+
+    TSettingsModel model;
+    const TSettingsReadInfo info = ReadSettings(text, model);
+    EXPECT_TRUE(info.Complete);
+    EXPECT_EQ(info.LinesLeft, 0);
+    const TFelder* entry = model.FindFelder("FORM", "SET", 0);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->Fields.size(), static_cast<std::size_t>(fields));
+    int f = 0;
+    for (const TFeld& field : entry->Fields) {
+        SCOPED_TRACE("field " + std::to_string(f));
+        EXPECT_EQ(field.FieldName(), "F" + std::to_string(f));
+        EXPECT_EQ(field.Caption(), caption(f).substr(0, TFeld::kNameCapacity));
+        EXPECT_TRUE(field.Visible);
+        EXPECT_FALSE(field.Readonly);
+        EXPECT_EQ(field.Length, f % 40);
+        EXPECT_EQ(field.Value(), f % 2 == 0 ? "" : "v");
+        ++f;
+    }
+}
+
 TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {
     struct Case { const char* name; std::string file; std::vector<std::string> entries; std::size_t fieldsOfHead; };
     const Case cases[] = {
