@@ -454,7 +454,7 @@ public:
         p_ += text.size();
         LineEnd();
     }
-    void Number(long long number) {
+    [[gnu::always_inline]] void Number(long long number) {
         if (number >= -1 && number < 1000) {
             const auto& t = kSmallNumbers.line[static_cast<std::size_t>(number + 1)];
             std::memcpy(p_, t.data(), 8);
