@@ -115,10 +115,7 @@ void TLineIndex::Build(const char* data, std::size_t n, bool afterCR) {
 class TScanner {
 public:
     explicit TScanner(std::string_view contents)
-        : p_(contents.data()), end_(contents.data() + contents.size()), ended_(true) {
-        memoryIndex_.Build(contents.data(), contents.size(), false);
-        Index(memoryIndex_, contents.data());
-    }
+        : size_(contents.size()), rest_(contents), p_(contents.data()), end_(contents.data()) {}
     explicit TScanner(vcl::TFileSource& source)
         : source_(&source), size_(source.Size()), current_(kCarry), next_(kCarry) {
         p_ = end_ = current_.Piece();
@@ -196,6 +193,8 @@ public:
 private:
     static constexpr std::size_t kPiece = kSettingsPieceBytes;
     static constexpr std::size_t kCarry = 64 * 1024;
+    // A text in memory is indexed in stretches this long: the index's positions are 31 bits.
+    static constexpr std::size_t kTextStretch = std::size_t{1} << 30;
 
     // A buffer for one piece of the file, with room before it for the unread end of the
     // piece before (the beginning of a line that continues in this one), and the index of
@@ -254,8 +253,23 @@ private:
         return TakeLine(LineEndAt(at_++));
     }
 
+    // Indexes the next stretch of a text in memory; false at its end. The stretches lie one
+    // after the other, so the line that continues from one into the next stays where it is.
+    bool IndexMoreOfText() {
+        if (rest_.empty()) return false;
+        const bool afterCR = end_ != p_ && end_[-1] == '\r';
+        const std::size_t n = std::min(rest_.size(), kTextStretch);
+        memoryIndex_.Build(rest_.data(), n, afterCR);
+        Index(memoryIndex_, rest_.data());
+        end_ = rest_.data() + n;
+        rest_.remove_prefix(n);
+        received_ += n;
+        return true;
+    }
+
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
+        if (source_ == nullptr) return IndexMoreOfText();
         if (ended_) return false;
         const bool afterCR = end_ != p_ && end_[-1] == '\r';
         const std::size_t n = pending_.valid() ? pending_.get() : next_.Fill(*source_, afterCR);
@@ -310,7 +324,8 @@ private:
     vcl::TFileSource* source_ = nullptr;
     std::uint64_t size_ = 0;      // the file's size when opened
     std::uint64_t received_ = 0;  // what the pieces scanned so far brought
-    TLineIndex memoryIndex_;      // the index of a text in memory
+    std::string_view rest_;       // of a text in memory: what is not indexed yet
+    TLineIndex memoryIndex_;      // the index of its stretch being scanned
     TPieceBuffer current_{0};     // the piece being scanned
     TPieceBuffer next_{0};        // the next piece, being read meanwhile
     std::future<std::size_t> pending_;  // that read; declared after the buffers, so it ends first
