@@ -7,11 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
@@ -235,31 +233,24 @@ public:
         return *releases;
     }
     void Release(int fd) {
-        {
-            std::lock_guard lock(mutex_);
-            ++running_;
-        }
+        ++running_;
         try {
-            std::thread([this, fd] {
-                ::close(fd);
-                std::lock_guard lock(mutex_);
-                if (--running_ == 0) done_.notify_all();
-            }).detach();
+            std::thread([this, fd] { Close(fd); }).detach();
         } catch (const std::system_error&) {
-            ::close(fd);  // no thread to be had: released here
-            std::lock_guard lock(mutex_);
-            if (--running_ == 0) done_.notify_all();
+            Close(fd);  // no thread to be had: released here
         }
     }
     void WaitAll() {
-        std::unique_lock lock(mutex_);
-        done_.wait(lock, [this] { return running_ == 0; });
+        for (int running = running_.load(); running != 0; running = running_.load()) running_.wait(running);
     }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable done_;
-    int running_ = 0;
+    // No lock is held meanwhile, so that a process forked at any moment can still write.
+    void Close(int fd) {
+        ::close(fd);
+        if (--running_ == 0) running_.notify_all();
+    }
+    std::atomic<int> running_{0};
 };
 
 void SyncFolder(const fs::path& file) {
