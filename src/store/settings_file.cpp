@@ -130,7 +130,7 @@ public:
     [[gnu::always_inline]] std::string_view Line() {
         ++line_;
         if (at_ != ends_) [[likely]]
-            return TakeLine(LineEndAt(at_++));
+            return TakeLine((*index_)[at_++]);
         return LastLineOfPiece();
     }
 
@@ -139,7 +139,7 @@ public:
         // Most numbers are a few digits, read as the line is taken.
         if (at_ != ends_) [[likely]] {
             const std::uint32_t entry = (*index_)[at_];
-            const char* const end = base_ + (entry >> 1);
+            const char* const end = EndOf(entry);
             const char* p = p_;
             const bool negative = p != end && *p == '-';
             p += negative;
@@ -149,7 +149,7 @@ public:
             if (p == end && p != digits) {
                 ++at_;
                 ++line_;
-                p_ = end + 1 + (entry & 1);
+                p_ = NextAfter(entry);
                 return negative ? -value : value;
             }
         }
@@ -230,11 +230,13 @@ private:
         at_ = 0;
         ends_ = index.Count();
     }
-    const char* LineEndAt(std::size_t i) const noexcept { return base_ + ((*index_)[i] >> 1); }
-    // The line from p_ to its end, and p_ after the end.
-    std::string_view TakeLine(const char* end) noexcept {
-        const std::string_view line(p_, static_cast<std::size_t>(end - p_));
-        p_ = end + 1 + ((*index_)[at_ - 1] & 1);
+    // Where the line that an index entry ends ends, and where the line after it begins.
+    const char* EndOf(std::uint32_t entry) const noexcept { return base_ + (entry >> 1); }
+    const char* NextAfter(std::uint32_t entry) const noexcept { return EndOf(entry) + 1 + (entry & 1); }
+    // The line from p_ to the end an index entry gives; p_ moves past that end.
+    std::string_view TakeLine(std::uint32_t entry) noexcept {
+        const std::string_view line(p_, static_cast<std::size_t>(EndOf(entry) - p_));
+        p_ = NextAfter(entry);
         return line;
     }
 
@@ -250,7 +252,7 @@ private:
                 return line;
             }
         }
-        return TakeLine(LineEndAt(at_++));
+        return TakeLine((*index_)[at_++]);
     }
 
     // Indexes the next stretch of a text in memory; false at its end. The stretches lie one
