@@ -88,6 +88,30 @@ struct TFeld {
     void SetEditMask(std::string_view text) { SetText(kEditMask, text); }
     void SetDisplayMask(std::string_view text) { SetText(kDisplayMask, text); }
     void SetValue(std::string_view text) { SetText(kValue, text); }
+    // All five at once (as a file is read): packed in one go where they fit in the record.
+    void SetTexts(std::string_view fieldName, std::string_view caption, std::string_view editMask,
+                  std::string_view displayMask, std::string_view value) {
+        const std::size_t n0 = std::min(fieldName.size(), kNameCapacity), n1 = std::min(caption.size(), kNameCapacity),
+                          n2 = std::min(editMask.size(), kMaskCapacity), n3 = std::min(displayMask.size(), kMaskCapacity),
+                          n4 = std::min(value.size(), kMaskCapacity);
+        const std::size_t e0 = n0, e1 = e0 + n1, e2 = e1 + n2, e3 = e2 + n3, e4 = e3 + n4;
+        if (e4 > kInline || OnHeap()) [[unlikely]] {
+            ReleaseHeap();
+            SetFieldName(fieldName);
+            SetCaption(caption);
+            SetEditMask(editMask);
+            SetDisplayMask(displayMask);
+            SetValue(value);
+            return;
+        }
+        CopyShortText(texts_, fieldName.data(), n0);
+        CopyShortText(texts_ + e0, caption.data(), n1);
+        CopyShortText(texts_ + e1, editMask.data(), n2);
+        CopyShortText(texts_ + e2, displayMask.data(), n3);
+        CopyShortText(texts_ + e3, value.data(), n4);
+        ends_ = {static_cast<std::uint8_t>(e0), static_cast<std::uint8_t>(e1), static_cast<std::uint8_t>(e2),
+                 static_cast<std::uint8_t>(e3), static_cast<std::uint8_t>(e4)};
+    }
 
     // Whether any record at all keeps its texts on the heap now. While none does, records
     // need no destruction, and a list of them is freed without a look at each.

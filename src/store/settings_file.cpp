@@ -24,51 +24,20 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// The line ends of a stretch of text: for each line end, in order, where it lies and whether
-// it is a CR LF pair. A line then costs the scanner a load and an addition, and the index of
-// the next piece of a file is made on the thread that reads that piece.
-class TLineIndex {
-public:
-    // Indexes the n bytes at data. afterCR: the byte before them (not indexed) is a CR whose
-    // line end is decided here (CR LF when data begins with LF). A CR on the last byte is
-    // left out: whether an LF follows is not known yet; the next stretch, or the end of the
-    // text, decides.
-    void Build(const char* data, std::size_t n, bool afterCR);
-
-    std::size_t Count() const noexcept { return count_; }
-    // Entry i: (position of the line end + 1, counted from the stretch's first byte) * 2,
-    // plus 1 for a CR LF pair. Position -1 is the CR before the stretch.
-    std::uint32_t operator[](std::size_t i) const noexcept { return entries_[i]; }
-
-private:
-    void Reserve(std::size_t entries) {
-        if (entries <= capacity_) return;
-        const std::size_t capacity = std::max(entries, capacity_ * 2);
-        auto larger = std::make_unique_for_overwrite<std::uint32_t[]>(capacity);
-        if (count_ != 0) std::memcpy(larger.get(), entries_.get(), count_ * sizeof(std::uint32_t));
-        entries_ = std::move(larger);
-        capacity_ = capacity;
-    }
-    void Add(std::size_t positionPlusOne, bool pair) noexcept {
-        entries_[count_++] = static_cast<std::uint32_t>(positionPlusOne << 1 | static_cast<std::size_t>(pair));
-    }
-
-    std::unique_ptr<std::uint32_t[]> entries_;
-    std::size_t capacity_ = 0;
-    std::size_t count_ = 0;
-};
-
 // The CR and the LF bytes among `length` (at most 64) bytes from p on: bit i for p[i].
-void LineEndBits(const char* p, std::size_t length, std::uint64_t& cr, std::uint64_t& lf) noexcept {
+[[gnu::always_inline]] inline void LineEndBits(const char* p, std::size_t length, std::uint64_t& cr,
+                                                std::uint64_t& lf) noexcept {
     cr = lf = 0;
 #if defined(__SSE2__)
     if (length == 64) {
         const __m128i crs = _mm_set1_epi8('\r'), lfs = _mm_set1_epi8('\n');
-        for (int i = 0; i < 4; ++i) {
+        auto bits = [p](int i, __m128i of) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-            cr |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)))) << (16 * i);
-            lf |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)))) << (16 * i);
-        }
+            return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, of))))
+                   << (16 * i);
+        };
+        cr = bits(0, crs) | bits(1, crs) | bits(2, crs) | bits(3, crs);
+        lf = bits(0, lfs) | bits(1, lfs) | bits(2, lfs) | bits(3, lfs);
         return;
     }
 #endif
@@ -78,82 +47,149 @@ void LineEndBits(const char* p, std::size_t length, std::uint64_t& cr, std::uint
     }
 }
 
-void TLineIndex::Build(const char* data, std::size_t n, bool afterCR) {
-    count_ = 0;
-    Reserve(n / 4 + 65);  // settings lines are rarely shorter; more is made room for below
-    if (n == 0) return;
-    std::uint64_t crBefore = 0;  // the CR just before the block, as bit 0
-    if (afterCR) {
-        Add(0, data[0] == '\n');
-        crBefore = 1;
-    }
-    for (std::size_t at = 0; at < n; at += 64) {
-        const std::size_t length = std::min<std::size_t>(64, n - at);
-        Reserve(count_ + length);
-        std::uint64_t cr, lf;
-        LineEndBits(data + at, length, cr, lf);
-        // An LF right after a CR belongs to it; the pair is noted at the CR.
-        const std::uint64_t lfAfterCR = lf & (cr << 1 | crBefore);
-        const bool lfNext = at + 64 < n && data[at + 64] == '\n';
-        const std::uint64_t pairs = lfAfterCR >> 1 | (lfNext ? cr & (std::uint64_t{1} << 63) : 0);
-        crBefore = cr >> 63;
-        std::uint64_t ends = cr | (lf & ~lfAfterCR);
-        if (at + length == n) ends &= ~(cr & std::uint64_t{1} << (length - 1));  // a CR on the last byte waits
-        for (; ends != 0; ends &= ends - 1) {
-            const int bit = std::countr_zero(ends);
-            Add(at + static_cast<std::size_t>(bit) + 1, (pairs >> bit & 1) != 0);
+// Numbers, as the file has them: optional leading blanks, an optional sign, digits, nothing
+// else, 32 bits. The most common ones (up to nine digits, maybe a minus) are read here.
+[[gnu::always_inline]] inline int NumberOf(std::string_view line, int lineNo) {
+    const bool negative = !line.empty() && line[0] == '-';
+    const char* const digits = line.data() + negative;
+    const std::size_t length = line.size() - negative;
+    if (length - 1 < 9) {  // 1 to 9 digits: no overflow
+        unsigned value = 0;
+        bool valid = true;
+        for (std::size_t i = 0; i < length; ++i) {
+            const unsigned digit = static_cast<unsigned char>(digits[i]) - unsigned{'0'};
+            valid &= digit < 10;
+            value = value * 10 + digit;
         }
+        if (valid) [[likely]]
+            return negative ? -static_cast<int>(value) : static_cast<int>(value);
     }
+    int value = 0;
+    if (!vcl::TryStrToInt(line, value))
+        throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", lineNo);
+    return value;
 }
 
+// True exactly when a flag line holds a capital T.
+inline bool FlagOf(std::string_view line) noexcept {
+    return line.size() == 1 ? line[0] == 'T' : line.find('T') != std::string_view::npos;
+}
+
+// A line taken: trivial, so that an array of them is not cleared before it is filled.
+struct TLineSpan {
+    const char* data;
+    std::size_t size;
+    operator std::string_view() const noexcept { return {data, size}; }  // NOLINT(google-explicit-constructor)
+};
+
+// The place of the lowest bit set; bits must not be 0 (no test for it, unlike countr_zero).
+[[gnu::always_inline]] inline std::size_t LowestBit(std::uint64_t bits) noexcept {
+    return static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// Where a scan for line ends stands: the next line's beginning, and the line ends of the
+// block of 64 bytes scanned last that lie at or after it.
+struct TLineCursor {
+    const char* p = nullptr;      // where the next line begins
+    const char* scan = nullptr;   // the next block to scan
+    const char* block = nullptr;  // the block scanned last
+    std::uint64_t ends = 0;       // its line ends not yet taken (CR, or LF): bit i for block[i]
+    std::uint64_t lasts = 0;      // the last byte of each of those ends (the LF of a CR LF)
+    std::uint64_t crBefore = 0;   // 1: the byte before `scan` is a CR (an LF there is its pair)
+
+    // The line from p to the block's first line end; p moves past that end. There must be
+    // one (ends not 0, and then neither is lasts).
+    [[gnu::always_inline]] std::string_view TakeLine() noexcept {
+        const char* const end = block + LowestBit(ends);
+        const std::string_view line(p, static_cast<std::size_t>(end - p));
+        p = block + LowestBit(lasts) + 1;
+        ends &= ends - 1;
+        lasts &= lasts - 1;
+        return line;
+    }
+
+    // Scans the blocks from `scan` up to the first that holds a line end; false when none
+    // before `limit` (the end of what is in memory) does. moreMayCome: the text may go on
+    // behind limit, so a CR on its last byte waits until the next byte is known.
+    [[gnu::always_inline]] bool ScanBlocks(const char* limit, bool moreMayCome) noexcept {
+        while (scan != limit) {
+            const std::size_t length = std::min<std::size_t>(64, static_cast<std::size_t>(limit - scan));
+            std::uint64_t cr, lf;
+            LineEndBits(scan, length, cr, lf);
+            // An LF right after a CR belongs to it. One on the first byte belongs to a CR that
+            // ended the block before, where the line after it was taken to begin on this LF.
+            const std::uint64_t lfAfterCR = lf & (cr << 1 | crBefore);
+            if ((lfAfterCR & 1) != 0) p = scan + 1;
+            std::uint64_t found = cr | (lf & ~lfAfterCR);
+            std::uint64_t lastBytes = (cr & ~(lfAfterCR >> 1)) | (lf & ~(lfAfterCR & 1));
+            const std::uint64_t last = std::uint64_t{1} << (length - 1);
+            if ((cr & last) != 0 && scan + length == limit && moreMayCome) {
+                found &= ~last;  // whether an LF follows is not known yet: scanned again with the next piece
+                lastBytes &= ~last;
+            }
+            crBefore = (cr & last) != 0;
+            block = scan;
+            scan += length;
+            if (found != 0) {
+                ends = found;
+                lasts = lastBytes;
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 // Scans the file line by line where it lies: in memory, or in a buffer that a file is read
-// into piece by piece (so that reading a large file never holds all of it). The line ends
-// of each piece are indexed once (TLineIndex), on the thread that reads the piece while the
-// last one is scanned. Numbers are converted while they are scanned. Each read inside the
-// entries is taken only while the file has not ended and tells whether it took a line, so
-// that a value whose line is missing keeps what it had.
+// into piece by piece (so that reading a large file never holds all of it; the next piece is
+// read on another thread while the last one is scanned). Line ends are found 64 bytes at a
+// time: one pass of compares over a block gives the bit mask of its line ends, and each line
+// then costs a count of trailing zeros. Each read inside the entries is taken only while the
+// file has not ended and tells whether it took a line, so that a value whose line is
+// missing keeps what it had.
 class TScanner {
 public:
     explicit TScanner(std::string_view contents)
-        : size_(contents.size()), rest_(contents), p_(contents.data()), end_(contents.data()) {}
+        : size_(contents.size()), received_(contents.size()), end_(contents.data() + contents.size()) {
+        at_.p = at_.scan = contents.data();
+    }
     explicit TScanner(vcl::TFileSource& source)
         : source_(&source), size_(source.Size()), current_(kCarry), next_(kCarry) {
-        p_ = end_ = current_.Piece();
-        Index(current_.index, p_);
+        at_.p = at_.scan = end_ = current_.Piece();
     }
 
-    bool Ended() { return p_ == end_ && !ReadMore(); }
+    bool Ended() { return at_.p == end_ && !ReadMore(); }
     int LineNo() const noexcept { return line_; }
 
     // Unguarded: past the end it reads an empty line. The view lasts until the next read.
     // Always inline: it is a few instructions, taken millions of times.
     [[gnu::always_inline]] std::string_view Line() {
         ++line_;
-        if (at_ != ends_) [[likely]]
-            return TakeLine((*index_)[at_++]);
-        return LastLineOfPiece();
+        if (at_.ends != 0 || FindEnd()) [[likely]]
+            return at_.TakeLine();
+        return RestOfText();
+    }
+    // Unguarded, as Line.
+    int Number() {
+        const std::string_view line = Line();
+        return NumberOf(line, line_);
     }
 
-    // Strict: optional leading blanks, an optional sign, digits, nothing else, 32 bits.
-    int Number() {
-        // Most numbers are a few digits, read as the line is taken.
-        if (at_ != ends_) [[likely]] {
-            const std::uint32_t entry = (*index_)[at_];
-            const char* const end = EndOf(entry);
-            const char* p = p_;
-            const bool negative = p != end && *p == '-';
-            p += negative;
-            const char* const digits = p;
-            int value = 0;
-            while (p != end && p - digits < 9 && static_cast<unsigned char>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
-            if (p == end && p != digits) {
-                ++at_;
-                ++line_;
-                p_ = NextAfter(entry);
-                return negative ? -value : value;
-            }
+    // Takes the next `count` lines when all of them end in what is in memory now, as they
+    // nearly always do (else takes none and says so). Their views stay valid until the next
+    // read: no piece is read meanwhile.
+    template <std::size_t count>
+    [[gnu::noinline]] bool TakeLines(TLineSpan (&lines)[count]) {
+        TLineCursor at = at_;  // a copy, kept in registers and given back when all is there
+#pragma GCC unroll 16
+        for (TLineSpan& line : lines) {
+            if (at.ends == 0 && !at.ScanBlocks(end_, MoreMayCome())) return false;
+            const std::string_view taken = at.TakeLine();
+            line = {taken.data(), taken.size()};
         }
-        return SlowNumber();
+        at_ = at;
+        line_ += static_cast<int>(count);
+        return true;
     }
 
     template <class Set>
@@ -167,11 +203,9 @@ public:
         value = Number();
         return true;
     }
-    // True exactly when the line holds a capital T.
     bool Flag(bool& value) {
         if (Ended()) return Missed();
-        value = false;
-        for (const char c : Line()) value |= c == 'T';  // flag lines are a letter or two: no call
+        value = FlagOf(Line());
         return true;
     }
 
@@ -186,19 +220,16 @@ public:
 
     // About how many bytes are still to be read (a file may have grown since it was opened).
     std::uint64_t BytesLeft() const noexcept {
-        const auto buffered = static_cast<std::uint64_t>(end_ - p_);
+        const auto buffered = static_cast<std::uint64_t>(end_ - at_.p);
         return received_ >= size_ ? buffered : buffered + size_ - received_;
     }
 
 private:
     static constexpr std::size_t kPiece = kSettingsPieceBytes;
     static constexpr std::size_t kCarry = 64 * 1024;
-    // A text in memory is indexed in stretches this long: the index's positions are 31 bits.
-    static constexpr std::size_t kTextStretch = std::size_t{1} << 30;
 
     // A buffer for one piece of the file, with room before it for the unread end of the
-    // piece before (the beginning of a line that continues in this one), and the index of
-    // the piece's line ends.
+    // piece before (the beginning of a line that continues in this one).
     struct TPieceBuffer {
         explicit TPieceBuffer(std::size_t room) : carry(room) {
             if (room != 0) data = std::make_unique_for_overwrite<char[]>(carry + kPiece);
@@ -212,110 +243,61 @@ private:
             data = std::move(larger);
             carry = room;
         }
-        // Reads the next piece and indexes it; afterCR: the piece before ended with a CR.
-        std::size_t Fill(vcl::TFileSource& source, bool afterCR) {
-            const std::size_t n = source.Read(Piece(), kPiece);
-            index.Build(Piece(), n, afterCR);
-            return n;
-        }
+        std::size_t Fill(vcl::TFileSource& source) { return source.Read(Piece(), kPiece); }
         std::unique_ptr<char[]> data;
         std::size_t carry;
-        TLineIndex index;
     };
 
-    // Scans by this index from now on; its positions count from `first`.
-    void Index(const TLineIndex& index, const char* first) noexcept {
-        index_ = &index;
-        base_ = first - 1;
-        at_ = 0;
-        ends_ = index.Count();
-    }
-    // Where the line that an index entry ends ends, and where the line after it begins.
-    const char* EndOf(std::uint32_t entry) const noexcept { return base_ + (entry >> 1); }
-    const char* NextAfter(std::uint32_t entry) const noexcept { return EndOf(entry) + 1 + (entry & 1); }
-    // The line from p_ to the end an index entry gives; p_ moves past that end.
-    std::string_view TakeLine(std::uint32_t entry) noexcept {
-        const std::string_view line(p_, static_cast<std::size_t>(EndOf(entry) - p_));
-        p_ = NextAfter(entry);
-        return line;
-    }
+    bool MoreMayCome() const noexcept { return source_ != nullptr && !ended_; }
 
-    // The line at p_ when the piece's index has no end left for it: it continues in the next
-    // piece, or it is the last line of the text (ended by a CR, or by nothing).
-    std::string_view LastLineOfPiece() {
-        while (at_ == ends_) {
-            if (!ReadMore()) {
-                const char* end = end_;
-                if (end != p_ && end[-1] == '\r') --end;
-                const std::string_view line(p_, static_cast<std::size_t>(end - p_));
-                p_ = end_;
-                return line;
-            }
+    // Finds the end of the line at p when the block scanned last has none left: in a later
+    // block, or in the next piece. False when the text ends without one.
+    [[gnu::noinline]] bool FindEnd() {
+        for (;;) {
+            if (at_.ScanBlocks(end_, MoreMayCome())) return true;
+            // When the file has ended, what was left unscanned is scanned once more.
+            if (!ReadMore() && at_.scan == end_) return false;
         }
-        return TakeLine((*index_)[at_++]);
     }
-
-    // Indexes the next stretch of a text in memory; false at its end. The stretches lie one
-    // after the other, so the line that continues from one into the next stays where it is.
-    bool IndexMoreOfText() {
-        if (rest_.empty()) return false;
-        const bool afterCR = end_ != p_ && end_[-1] == '\r';
-        const std::size_t n = std::min(rest_.size(), kTextStretch);
-        memoryIndex_.Build(rest_.data(), n, afterCR);
-        Index(memoryIndex_, rest_.data());
-        end_ = rest_.data() + n;
-        rest_.remove_prefix(n);
-        received_ += n;
-        return true;
+    // The last line of the text, ended by nothing.
+    std::string_view RestOfText() noexcept {
+        const std::string_view line(at_.p, static_cast<std::size_t>(end_ - at_.p));
+        at_.p = end_;
+        return line;
     }
 
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
-        if (source_ == nullptr) return IndexMoreOfText();
-        if (ended_) return false;
-        const bool afterCR = end_ != p_ && end_[-1] == '\r';
-        const std::size_t n = pending_.valid() ? pending_.get() : next_.Fill(*source_, afterCR);
+        if (source_ == nullptr || ended_) return false;
+        const std::size_t n = pending_.valid() ? pending_.get() : next_.Fill(*source_);
         received_ += n;
         if (n == 0) {
             ended_ = true;
+            at_.scan = at_.p;  // a CR left on the last byte is a line end after all
+            at_.crBefore = 0;
             return false;
         }
-        // The unread rest of the last piece goes in front of the new one.
-        const std::size_t unread = static_cast<std::size_t>(end_ - p_);
+        // The unread rest of the last piece goes in front of the new one, and is scanned
+        // again from its beginning.
+        const std::size_t unread = static_cast<std::size_t>(end_ - at_.p);
         if (unread > next_.carry) next_.MakeRoomBefore(unread, n);
         char* const piece = next_.Piece();
-        if (unread != 0) std::memcpy(piece - unread, p_, unread);
-        p_ = piece - unread;
+        if (unread != 0) std::memcpy(piece - unread, at_.p, unread);
+        at_ = TLineCursor{};
+        at_.p = at_.scan = piece - unread;
         end_ = piece + n;
         std::swap(current_, next_);
-        Index(current_.index, piece);
-        // While this piece is scanned, the next one is read and indexed in the other buffer.
-        if (received_ < size_) ReadAhead(end_[-1] == '\r');
+        // While this piece is scanned, the next one is read in the other buffer.
+        if (received_ < size_) ReadAhead();
         return true;
     }
 
-    void ReadAhead(bool afterCR) {
+    void ReadAhead() {
         try {
-            pending_ = std::async(std::launch::async, &TPieceBuffer::Fill, &next_, std::ref(*source_), afterCR);
+            pending_ = std::async(std::launch::async, &TPieceBuffer::Fill, &next_, std::ref(*source_));
         } catch (const std::system_error&) {
             // No thread to be had: the next piece is read when it is needed.
         }
-    }
-
-    // Any number line: with blanks before it, a plus sign, ten digits, or at a piece's end.
-    int SlowNumber() {
-        const std::string_view line = Line();
-        const char* p = line.data();
-        const char* const end = p + line.size();
-        while (p != end && *p == ' ') ++p;
-        bool negative = false;
-        if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-        const char* const digits = p;
-        long long value = 0;
-        while (p != end && static_cast<unsigned char>(*p - '0') < 10 && value <= INT_MAX) value = value * 10 + (*p++ - '0');
-        if (p == digits || p != end || (negative ? -value < INT_MIN : value > INT_MAX))
-            throw ESettingsConvertError("'" + vcl::EscapeForMessage(line) + "' is not a valid integer value", line_);
-        return static_cast<int>(negative ? -value : value);
     }
 
     bool Missed() noexcept {
@@ -326,40 +308,52 @@ private:
     vcl::TFileSource* source_ = nullptr;
     std::uint64_t size_ = 0;      // the file's size when opened
     std::uint64_t received_ = 0;  // what the pieces scanned so far brought
-    std::string_view rest_;       // of a text in memory: what is not indexed yet
-    TLineIndex memoryIndex_;      // the index of its stretch being scanned
     TPieceBuffer current_{0};     // the piece being scanned
     TPieceBuffer next_{0};        // the next piece, being read meanwhile
     std::future<std::size_t> pending_;  // that read; declared after the buffers, so it ends first
-    const char* p_ = nullptr;     // where the next line begins
+    TLineCursor at_;
     const char* end_ = nullptr;   // the end of what is in memory
     bool ended_ = false;          // nothing more to read behind end_
-    const TLineIndex* index_ = nullptr;  // the line ends from p_ on
-    const char* base_ = nullptr;  // where the index counts from, less one
-    std::size_t at_ = 0;          // the index's entry for the line at p_
-    std::size_t ends_ = 0;        // the index's entries
     int line_ = 0;
     bool missed_ = false;
 };
 
-int StrictNumber(std::string_view text, int lineNo) {
-    int value = 0;
-    if (!vcl::TryStrToInt(text, value))
-        throw ESettingsConvertError("'" + vcl::EscapeForMessage(text) + "' is not a valid integer value", lineNo);
-    return value;
-}
-
 // Reads the version line, if the file starts with one, and the dataset count.
 int ReadHeader(TScanner& in, int& version) {
     const std::string_view first = in.Line();
-    if (first.find("Version") == std::string_view::npos) return StrictNumber(first, in.LineNo());
-    version = StrictNumber(TMainSpaltwerk::TRIM(TMainSpaltwerk::SUBSTR(first, 8, 10)), in.LineNo());
+    if (first.find("Version") == std::string_view::npos) return NumberOf(first, in.LineNo());
+    version = NumberOf(TMainSpaltwerk::TRIM(TMainSpaltwerk::SUBSTR(first, 8, 10)), in.LineNo());
     return in.Number();  // unguarded: a file ending here has an empty count line
+}
+
+// A field entry of `count` lines (by the file's version), all of them in memory.
+template <std::size_t count>
+void FillField(const TLineSpan (&line)[count], int lastLineNo, TFeld& field) {
+    const int first = lastLineNo - static_cast<int>(count - 1);  // the line number of line[0]
+    field.Index = NumberOf(line[0], first);  // replaced by FELD_ADD with the field's position
+    field.SetTexts(line[1], line[2], line[3], line[4], count > 10 ? line[count - 1] : std::string_view());
+    field.Visible = FlagOf(line[5]);
+    field.Readonly = FlagOf(line[6]);
+    field.Length = NumberOf(line[7], first + 7);
+    if constexpr (count > 8) field.Color = NumberOf(line[8], first + 8);
+    if constexpr (count > 9) field.Function = FunctionOfCode(NumberOf(line[9], first + 9));
+}
+
+template <std::size_t count>
+bool TakeField(TScanner& in, TFeld& field) {
+    TLineSpan lines[count];
+    if (!in.TakeLines(lines)) return false;
+    FillField(lines, in.LineNo(), field);
+    return true;
 }
 
 // One field entry; false when the file has ended before it.
 bool ReadField(TScanner& in, int version, TFeld& field) {
+    if (version > 1 ? TakeField<11>(in, field) : version > 0 ? TakeField<9>(in, field) : TakeField<8>(in, field))
+        return true;
+    // Lines that continue in the next piece, or a file that ends in the entry: one by one.
     if (in.Ended()) return false;
+
     in.Number(field.Index);  // replaced by FELD_ADD with the field's position
     in.Text([&](std::string_view text) { field.SetFieldName(text); });
     in.Text([&](std::string_view text) { field.SetCaption(text); });

@@ -10,11 +10,40 @@
 namespace spaltwerk {
 
 namespace {
-// Upper-cases a field's name where it holds a letter a to z; most names hold none.
-// Whether it changed the name.
+// Whether a text holds a letter a to z, eight bytes at a time (overlapping at the end):
+// field names are short, and most hold none.
+bool HoldsLowerCaseLetter(std::string_view text) noexcept {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kHighs = 0x8080808080808080ull, kOnes = kLow7 / 0x7F;
+    // Sets the high bit of each byte from 'a' to 'z' (bytes of 0x80 and more are none).
+    auto letters = [](std::uint64_t w) {
+        const std::uint64_t low = w & kLow7;
+        return (kOnes * (127 + 'z' + 1) - low) & ~w & (low + kOnes * (127 - ('a' - 1))) & kHighs;
+    };
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::uint64_t w = 0;
+    if (n >= 8) {
+        for (std::size_t at = 0; at + 8 < n; at += 8) {
+            std::memcpy(&w, p + at, 8);
+            if (letters(w) != 0) return true;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + n - 4, 4);
+        w = head | std::uint64_t{tail} << 32;
+    } else if (n != 0) {
+        w = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+            static_cast<unsigned char>(p[n - 1]) << 16;
+    }
+    return letters(w) != 0;
+}
+
+// Upper-cases a field's name where it holds a letter a to z. Whether it changed the name.
 bool UpperNameInPlace(TFeld& field) {
     const std::string_view name = field.FieldName();
-    if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return false;
+    if (!HoldsLowerCaseLetter(name)) return false;
     field.SetFieldName(vcl::UpperCase(name));
     return true;
 }
@@ -235,14 +264,7 @@ void TSettingsModel::TNameFilter::Rebuild(const TFelder& of, std::uint64_t gener
     this->generation = generation;
 }
 
-bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name, std::uint64_t quickHash) {
-    if (entry.Fields.size() < kIndexedFrom) {
-        if (!recentNames_.FreshFor(entry, generation_)) recentNames_.Rebuild(entry, generation_);
-        if (!recentNames_.MayHold(quickHash)) return false;
-        for (const TFeld& stored : entry.Fields)  // the filter may err on the side of yes
-            if (stored.FieldName() == name) return true;
-        return false;
-    }
+bool TSettingsModel::IndexHasFieldNamed(TFelder& entry, std::string_view name) {
     TFieldIndex& index = IndexOf(entry);
     const bool fresh = index.size == entry.Fields.size() && index.last == &entry.Fields.back() &&
                        index.generation == generation_;
@@ -253,21 +275,18 @@ bool TSettingsModel::HasFieldNamed(TFelder& entry, std::string_view name, std::u
         index.last = &entry.Fields.back();
         index.generation = generation_;
     }
-    if (!index.Contains(NameHash(name))) return false;
-    for (const TFeld& stored : entry.Fields)  // a hash matched: make sure
+    return index.Contains(NameHash(name)) && WalkFindsName(entry, name);  // a hash matched: make sure
+}
+
+bool TSettingsModel::WalkFindsName(const TFelder& entry, std::string_view name) noexcept {
+    for (const TFeld& stored : entry.Fields)
         if (stored.FieldName() == name) return true;
     return false;
 }
 
-void TSettingsModel::NoteField(TFelder& entry, std::uint64_t quickHash) {
+void TSettingsModel::NoteInIndex(TFelder& entry) {
     const TFeld& added = entry.Fields.back();
     const std::size_t size = entry.Fields.size();
-    if (recentNames_.entry == &entry && recentNames_.size + 1 == size && recentNames_.generation == generation_) {
-        recentNames_.Add(quickHash);
-        recentNames_.size = size;
-        recentNames_.last = &added;
-    }
-    if (size <= kIndexedFrom) return;  // no index yet: built when first needed
     TFieldIndex& index = IndexOf(entry);
     if (index.size + 1 != size || index.generation != generation_) return;  // rebuilt when next asked
     index.Add(NameHash(added.FieldName()));
@@ -277,18 +296,33 @@ void TSettingsModel::NoteField(TFelder& entry, std::uint64_t quickHash) {
 
 TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
     if (entry == nullptr) return nullptr;
+    TFeldList& fields = entry->Fields;
     // The name as handed in: a lower-case letter never matches the upper-case stored names.
-    const std::uint64_t handedIn = QuickNameHash(field.FieldName());
-    if (HasFieldNamed(*entry, field.FieldName(), handedIn)) return nullptr;
+    const std::string_view name = field.FieldName();
+    const std::uint64_t handedIn = QuickNameHash(name);
+    // Small entries are looked through with the filter of the entry fields were added to
+    // last, kept up to date here; larger ones with their index.
+    const bool small = fields.size() < kIndexedFrom;
+    if (small) {
+        if (!recentNames_.FreshFor(*entry, generation_)) recentNames_.Rebuild(*entry, generation_);
+        if (recentNames_.MayHold(handedIn) && WalkFindsName(*entry, name)) return nullptr;  // it may err on yes
+    } else if (IndexHasFieldNamed(*entry, name)) {
+        return nullptr;
+    }
     const bool upperAlready = !UpperNameInPlace(field);
-    if (entry->Fields.empty()) {
+    if (fields.empty()) {
         field.Index = 0;
     } else {
-        const int last = entry->Fields.back().Index;
+        const int last = fields.back().Index;
         field.Index = last == INT_MAX ? INT_MAX : last + 1;
     }
-    TFeld& added = entry->Fields.push_back(std::move(field));
-    NoteField(*entry, upperAlready ? handedIn : QuickNameHash(added.FieldName()));
+    TFeld& added = fields.push_back(std::move(field));
+    if (small) {
+        recentNames_.Add(upperAlready ? handedIn : QuickNameHash(added.FieldName()));
+        recentNames_.size = fields.size();
+        recentNames_.last = &added;
+    }
+    if (fields.size() > kIndexedFrom) NoteInIndex(*entry);  // below, the index is built when first needed
     return &added;
 }
 

@@ -220,9 +220,11 @@ private:
     TNameFilter recentNames_;
     TFieldIndex& IndexOf(const TFelder& entry);
     void ForgetIndex(const TFelder* entry) noexcept;
-    // quickHash: the name's hash for the small entries' filter.
-    bool HasFieldNamed(TFelder& entry, std::string_view name, std::uint64_t quickHash);
-    void NoteField(TFelder& entry, std::uint64_t quickHash);
+    // Whether a field of the entry has this name: by its index, or by a look at each.
+    bool IndexHasFieldNamed(TFelder& entry, std::string_view name);
+    static bool WalkFindsName(const TFelder& entry, std::string_view name) noexcept;
+    // Puts the entry's last field, just added, into its index (while that is up to date).
+    void NoteInIndex(TFelder& entry);
 
     // Links a new entry in (at the head or the tail) and out of the list and the tables.
     void Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead);

@@ -155,6 +155,26 @@ TEST_F(SettingsFileTest, FlagsAreTrueExactlyWithACapitalT) {
     }
 }
 
+TEST_F(SettingsFileTest, NumbersAreBlanksASignAndDigitsWithin32Bits) {
+    // The Length line (line 14) of the only field, read as the file gives it.
+    struct Case { const char* line; int value; int errorLine; };
+    for (const Case& c : {Case{"7", 7, 0}, Case{"0007", 7, 0}, Case{"-7", -7, 0}, Case{"+7", 7, 0}, Case{"  -7", -7, 0},
+                          Case{"123456789", 123456789, 0}, Case{"1234567890", 1234567890, 0},
+                          Case{"2147483647", 2147483647, 0}, Case{"-2147483648", -2147483647 - 1, 0},
+                          Case{"000000000012", 12, 0}, Case{"2147483648", 0, 14}, Case{"-2147483649", 0, 14},
+                          Case{"99999999999999999999", 0, 14}, Case{"", 0, 14}, Case{"-", 0, 14}, Case{"+", 0, 14},
+                          Case{"--7", 0, 14}, Case{"7-", 0, 14}, Case{"1 2", 0, 14}, Case{"0x10", 0, 14},
+                          Case{"1e3", 0, 14}}) {
+        SCOPED_TRACE(c.line);
+        store = std::make_unique<TMainSpaltwerk>(nullptr);
+        Given(FileText().Lines({"Version 2", "1"}).DataSet(1, "A").Field("X", 2, "T", c.line).str());
+        EXPECT_EQ(OpenNotingErrorLine(), c.errorLine);
+        if (c.errorLine == 0) {
+            EXPECT_EQ(store->FelderList().front()->Fields.front().Length, c.value);
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, FunctionCodesAreTheOrdinalMinusOne) {
     struct Case { const char* code; TFFUNKTION function; };
     for (const Case& c : {Case{"-1", cfFalse}, Case{"0", cfTrue}, Case{"1", cfLower}, Case{"2", cfLowerEqual},
