@@ -575,6 +575,12 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model) {
     if (in.Ended()) return info;
     const int count = ReadHeader(in, info.Version);
     info.DatasetsAnnounced = count;
+    // Room in the model's tables for the entries announced, but for no more than one per 128
+    // bytes of the file (an entry with its fields seldom takes less; beyond, the tables grow
+    // as they fill), so that a count that lies costs little.
+    if (count > 0)
+        model.ReserveEntries(static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(count), in.BytesLeft() / 128 + 1)));
     ReadEntries(in, model, count, info);
     info.LinesLeft = in.CountLinesLeft();
     return info;

@@ -1,6 +1,7 @@
 #include "store/settings_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -103,14 +104,17 @@ std::uint64_t TSettingsModel::HashOf(const TFelder* address) noexcept {
 
 // ---- The tables -----------------------------------------------------------------------
 
+void TSettingsModel::TEntryTable::Reserve(std::size_t count) {
+    if (count * 2 <= slots_.size()) return;
+    std::vector<TSlot> old(std::max<std::size_t>(16, std::bit_ceil(count * 2)));
+    old.swap(slots_);
+    used_ = 0;
+    for (const TSlot& slot : old)
+        if (slot.entry != nullptr) Add(slot.hash, slot.entry);
+}
+
 void TSettingsModel::TEntryTable::Add(std::uint64_t hash, TFelder* entry) {
-    if ((used_ + 1) * 2 > slots_.size()) {
-        std::vector<TSlot> old(std::max<std::size_t>(16, slots_.size() * 2));
-        old.swap(slots_);
-        used_ = 0;
-        for (const TSlot& slot : old)
-            if (slot.entry != nullptr) Add(slot.hash, slot.entry);
-    }
+    if ((used_ + 1) * 2 > slots_.size()) Reserve(std::max<std::size_t>(8, slots_.size()));  // doubles it
     std::size_t at = hash & Mask();
     while (slots_[at].entry != nullptr) at = (at + 1) & Mask();
     slots_[at] = {hash, entry};
@@ -186,6 +190,11 @@ std::unique_ptr<TFelder> TSettingsModel::Unlink(TFelder& entry) noexcept {
     entry.prev_ = entry.next_ = nullptr;
     entry.model_ = nullptr;
     return std::unique_ptr<TFelder>(&entry);
+}
+
+void TSettingsModel::ReserveEntries(std::size_t count) {
+    byKey_.Reserve(entries_.size() + count);
+    byAddress_.Reserve(entries_.size() + count);
 }
 
 TFelder* TSettingsModel::FELDER_ADD(std::unique_ptr<TFelder> entry) {

@@ -112,6 +112,8 @@ public:
     void DeleteFelder(TFelder* entry);
     // Destroys every entry.
     void Clear() noexcept;
+    // Makes room for `count` more entries (a reader that knows how many will come).
+    void ReserveEntries(std::size_t count);
 
     // The dataset entries, head first (the most recently added first).
     const TFelderList& FelderList() const noexcept { return entries_; }
@@ -163,6 +165,8 @@ private:
             return nullptr;
         }
         void Add(std::uint64_t hash, TFelder* entry);
+        // Room for `count` entries in all, so that adding them never grows the table.
+        void Reserve(std::size_t count);
         // Removes the slot of this entry, which must be in the table under this hash.
         void Remove(std::uint64_t hash, const TFelder* entry) noexcept;
         void Clear() noexcept;
