@@ -95,7 +95,6 @@ struct TLineCursor {
     const char* block = nullptr;  // the block scanned last
     std::uint64_t ends = 0;       // its line ends not yet taken (CR, or LF): bit i for block[i]
     std::uint64_t lasts = 0;      // the last byte of each of those ends (the LF of a CR LF)
-    std::uint64_t crBefore = 0;   // 1: the byte before `scan` is a CR (an LF there is its pair)
 
     // The line from p to the block's first line end; p moves past that end. There must be
     // one (ends not 0, and then neither is lasts).
@@ -116,20 +115,20 @@ struct TLineCursor {
             const std::size_t length = std::min<std::size_t>(64, static_cast<std::size_t>(limit - scan));
             std::uint64_t cr, lf;
             LineEndBits(scan, length, cr, lf);
-            // An LF right after a CR belongs to it. One on the first byte belongs to a CR that
-            // ended the block before, where the line after it was taken to begin on this LF.
-            const std::uint64_t lfAfterCR = lf & (cr << 1 | crBefore);
-            if ((lfAfterCR & 1) != 0) p = scan + 1;
+            const std::uint64_t lfAfterCR = lf & cr << 1;  // the LF of a CR LF pair
             std::uint64_t found = cr | (lf & ~lfAfterCR);
-            std::uint64_t lastBytes = (cr & ~(lfAfterCR >> 1)) | (lf & ~(lfAfterCR & 1));
+            std::uint64_t lastBytes = (cr & ~(lfAfterCR >> 1)) | lf;
             const std::uint64_t last = std::uint64_t{1} << (length - 1);
-            if ((cr & last) != 0 && scan + length == limit && moreMayCome) {
-                found &= ~last;  // whether an LF follows is not known yet: scanned again with the next piece
-                lastBytes &= ~last;
-            }
-            crBefore = (cr & last) != 0;
             block = scan;
             scan += length;
+            // A CR on the block's last byte whose LF comes next is left to the next block,
+            // which begins at it, so that a pair never spans two blocks; at the end of what
+            // is in memory, one whose next byte is not known yet waits for the next piece.
+            if ((cr & last) != 0 && (scan == limit ? moreMayCome : *scan == '\n')) {
+                found &= ~last;
+                lastBytes &= ~last;
+                if (scan != limit) --scan;
+            }
             if (found != 0) {
                 ends = found;
                 lasts = lastBytes;
@@ -274,7 +273,6 @@ private:
         if (n == 0) {
             ended_ = true;
             at_.scan = at_.p;  // a CR left on the last byte is a line end after all
-            at_.crBefore = 0;
             return false;
         }
         // The unread rest of the last piece goes in front of the new one, and is scanned

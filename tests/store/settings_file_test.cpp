@@ -354,6 +354,36 @@ TEST_F(SettingsFileTest, MixedLineEndsAreFoundWhereverTheyFallInTheScan) {
     }
 }
 
+TEST_F(SettingsFileTest, TheLastLineEndIsOneWhereverItFalls) {
+    // The file's last CR LF (or CR, or LF) on every place of a 64-byte block, the CR LF split
+    // across two blocks among them: read from memory and from a file, nothing is left over.
+    for (const std::string_view lineEnd : {"\r\n", "\r", "\n"}) {
+        for (std::size_t padding = 0; padding < 70; ++padding) {
+            SCOPED_TRACE(std::to_string(padding) + (lineEnd == "\r\n" ? " CR LF" : lineEnd == "\r" ? " CR" : " LF"));
+            std::string text;
+            for (const std::string& l : {std::string("Version 2"), std::string("1"), std::string("1"), std::string("A"),
+                                         std::string("0"), std::string(""), std::string("0"), std::string("X"),
+                                         std::string("Cap"), std::string(), std::string(), std::string("T"),
+                                         std::string("F"), std::string("10"), std::string("-1"), std::string("-1"),
+                                         std::string(padding, 'v')})
+                text += l + std::string(lineEnd);
+            TSettingsModel fromMemory, fromFile;
+            const TSettingsReadInfo memoryInfo = ReadSettings(text, fromMemory);
+            Given(text);
+            vcl::TFileSource file(File().string());
+            const TSettingsReadInfo fileInfo = ReadSettings(file, fromFile);
+            for (const TSettingsReadInfo* info : {&memoryInfo, &fileInfo}) {
+                EXPECT_TRUE(info->Complete);
+                EXPECT_EQ(info->LinesLeft, 0);
+                EXPECT_EQ(info->Fields, 1);
+            }
+            for (const TSettingsModel* model : {&fromMemory, &fromFile})
+                EXPECT_EQ(model->FelderList().front()->Fields.front().Value(),
+                          std::string(std::min<std::size_t>(padding, TFeld::kMaskCapacity), 'v'));
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {
     struct Case { const char* name; std::string file; std::vector<std::string> entries; std::size_t fieldsOfHead; };
     const Case cases[] = {
