@@ -224,7 +224,8 @@ private:
     TNameFilter recentNames_;
     TFieldIndex& IndexOf(const TFelder& entry);
     void ForgetIndex(const TFelder* entry) noexcept;
-    // Whether a field of the entry has this name: by its index, or by a look at each.
+    // Whether a field of the entry has this name: by its index, and a look at each field
+    // when a hash matches.
     bool IndexHasFieldNamed(TFelder& entry, std::string_view name);
     static bool WalkFindsName(const TFelder& entry, std::string_view name) noexcept;
     // Puts the entry's last field, just added, into its index (while that is up to date).
