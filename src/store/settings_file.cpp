@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -147,12 +154,17 @@ struct TLineCursor {
 // missing keeps what it had.
 class TScanner {
 public:
-    explicit TScanner(std::string_view contents)
-        : size_(contents.size()), received_(contents.size()), end_(contents.data() + contents.size()) {
-        at_.p = at_.scan = contents.data();
+    // The text from its byte `from` on.
+    explicit TScanner(std::string_view contents, std::uint64_t from = 0)
+        : from_(std::min<std::uint64_t>(from, contents.size())), size_(contents.size() - from_), received_(size_),
+          end_(contents.data() + contents.size()) {
+        at_.p = at_.scan = contents.data() + from_;
     }
-    explicit TScanner(vcl::TFileSource& source)
-        : source_(&source), size_(source.Size()), current_(kCarry), next_(kCarry) {
+    // The file from where it stands (beginning there, reading on as it is read), or from its
+    // byte `from` on (reading each piece at its place, beside any other reader of the file).
+    explicit TScanner(vcl::TFileSource& source, std::optional<std::uint64_t> from = {})
+        : source_(&source), positioned_(from.has_value()), from_(from.value_or(0)),
+          size_(source.Size() - std::min(from_, source.Size())), current_(kCarry), next_(kCarry) {
         at_.p = at_.scan = end_ = current_.Piece();
     }
 
@@ -216,6 +228,9 @@ public:
         return left;
     }
 
+    // Where the next line begins, counted in bytes from the beginning of the text.
+    std::uint64_t Offset() const noexcept { return from_ + received_ - static_cast<std::uint64_t>(end_ - at_.p); }
+
     // About how many bytes are still to be read (a file may have grown since it was opened).
     std::uint64_t BytesLeft() const noexcept {
         const auto buffered = static_cast<std::uint64_t>(end_ - at_.p);
@@ -241,7 +256,6 @@ private:
             data = std::move(larger);
             carry = room;
         }
-        std::size_t Fill(vcl::TFileSource& source) { return source.Read(Piece(), kPiece); }
         std::unique_ptr<char[]> data;
         std::size_t carry;
     };
@@ -267,7 +281,7 @@ private:
     // Reads the next piece of the file behind what is still unread; false at its end.
     bool ReadMore() {
         if (source_ == nullptr || ended_) return false;
-        const std::size_t n = pending_.valid() ? pending_.get() : next_.Fill(*source_);
+        const std::size_t n = pending_.valid() ? pending_.get() : ReadPiece(next_, from_ + received_);
         received_ += n;
         if (n == 0) {
             ended_ = true;
@@ -289,9 +303,14 @@ private:
         return true;
     }
 
+    // Reads the piece at `offset` (where the pieces read so far end) into the buffer.
+    std::size_t ReadPiece(TPieceBuffer& into, std::uint64_t offset) {
+        return positioned_ ? source_->ReadAt(offset, into.Piece(), kPiece) : source_->Read(into.Piece(), kPiece);
+    }
+
     void ReadAhead() {
         try {
-            pending_ = std::async(std::launch::async, &TPieceBuffer::Fill, &next_, std::ref(*source_));
+            pending_ = std::async(std::launch::async, &TScanner::ReadPiece, this, std::ref(next_), from_ + received_);
         } catch (const std::system_error&) {
             // No thread to be had: the next piece is read when it is needed.
         }
@@ -303,7 +322,9 @@ private:
     }
 
     vcl::TFileSource* source_ = nullptr;
-    std::uint64_t size_ = 0;      // the file's size when opened
+    bool positioned_ = false;     // each piece is read at its place
+    std::uint64_t from_ = 0;      // where in the text this scan began
+    std::uint64_t size_ = 0;      // the bytes from there to the end (of the file when opened)
     std::uint64_t received_ = 0;  // what the pieces scanned so far brought
     TPieceBuffer current_{0};     // the piece being scanned
     TPieceBuffer next_{0};        // the next piece, being read meanwhile
@@ -383,9 +404,24 @@ std::size_t RoomFor(int announced, const TScanner& in, int version) {
                                                             in.BytesLeft() / shortestField + 1));
 }
 
-void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadInfo& info) {
+// Why reading the entries stopped.
+enum class TStop {
+    Counted,               // every entry the file announced was read
+    EndedBetweenEntries,   // the file ended where the next entry would have begun
+    EndedInside,           // the file ended inside an entry (or after its count line)
+    Asked,                 // atEntry asked to stop
+};
+
+// Reads up to `count` entries into the model. Before each one, atEntry(in, entriesLeft) may
+// stop the reading there (true).
+template <class AtEntry>
+TStop ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadInfo& info, AtEntry atEntry) {
     for (int i = 0; i < count; ++i) {
-        if (in.Ended()) return NoteEnd(in, info, {});
+        if (atEntry(in, count - i)) return TStop::Asked;
+        if (in.Ended()) {
+            NoteEnd(in, info, {});
+            return TStop::EndedBetweenEntries;
+        }
         const int fieldCount = in.Number();
         auto entry = std::make_unique<TFelder>();
         String30 name, form;
@@ -393,7 +429,11 @@ void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadIn
         const bool named = in.Text([&](std::string_view text) { name.Assign(text); });
         const bool tagged = in.Number(tag);
         const bool formed = in.Text([&](std::string_view text) { form.Assign(text); });
-        if (!named) return NoteEnd(in, info, {});  // only the count line was left
+        const auto endedInside = [&] {
+            NoteEnd(in, info, name.view());
+            return TStop::EndedInside;
+        };
+        if (!named) return endedInside();  // only the count line was left (name is empty)
         entry->DataSetName = name;
         entry->Tag = tag;
         entry->FormName = form;
@@ -401,17 +441,201 @@ void ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadIn
         ++info.Datasets;
         TFelder* stored = model.FELDER_ADD(std::move(entry));
         if (stored == nullptr) ++info.SkippedDatasets;
-        if (!tagged || !formed) return NoteEnd(in, info, name.view());
+        if (!tagged || !formed) return endedInside();
         if (stored != nullptr && fieldCount > 0) stored->Fields.reserve(RoomFor(fieldCount, in, info.Version));
         for (int k = 0; k < fieldCount; ++k) {
             TFeld field;
-            if (!ReadField(in, info.Version, field)) return NoteEnd(in, info, name.view());
+            if (!ReadField(in, info.Version, field)) return endedInside();
             ++info.Fields;
             if (model.FELD_ADD(stored, std::move(field)) == nullptr) ++info.SkippedFields;
-            if (in.MissedALine()) return NoteEnd(in, info, name.view());  // the field was cut short
+            if (in.MissedALine()) return endedInside();  // the field was cut short
         }
     }
+    return TStop::Counted;
 }
+
+// ---- The second half of a large file, read on a thread of its own ----------------------
+
+// What a line looks like, for finding where an entry begins.
+struct TLineLook {
+    std::uint64_t offset;  // where the line begins
+    bool flag;             // "T" or "F"
+    bool number;           // a number as the file has them
+    int value;             // that number
+};
+
+TLineLook LookOf(std::uint64_t offset, std::string_view line) {
+    TLineLook look{offset, line.size() == 1 && (line[0] == 'T' || line[0] == 'F'), false, 0};
+    look.number = !look.flag && vcl::TryStrToInt(line, look.value);
+    return look;
+}
+
+// Whether the lines from `at` on look like the beginning of a dataset entry of the file's
+// version: a count of at least one, a name that is no number, a number (the tag), a form
+// name, and a field (two, when the count has them) with its numbers and flags in their
+// places. Of the lines inside a field, only its Length line starts something alike (Length,
+// Color, Function, Value and the next field), and there the name would be a number.
+bool LooksLikeEntryStart(const std::vector<TLineLook>& lines, std::size_t at, int version) {
+    const std::size_t fieldLines = version > 1 ? 11 : version > 0 ? 9 : 8;
+    const auto number = [&](std::size_t i) { return i < lines.size() && lines[i].number; };
+    const auto flag = [&](std::size_t i) { return i < lines.size() && lines[i].flag; };
+    const auto field = [&](std::size_t f) {
+        return f + fieldLines <= lines.size() && number(f) && flag(f + 5) && flag(f + 6) && number(f + 7) &&
+               (version < 1 || number(f + 8)) && (version < 2 || number(f + 9));
+    };
+    if (!number(at) || lines[at].value < 1 || number(at + 1) || !number(at + 2)) return false;
+    return field(at + 4) && (lines[at].value < 2 || field(at + 4 + fieldLines));
+}
+
+// Reads the second half of a large text on a thread of its own while the caller reads the
+// first. From a place in the middle on, the thread looks for a line that begins a dataset
+// entry by the look of the lines after it, and reads from there into a model of its own.
+// When the caller's reading arrives between two entries exactly there, it takes those
+// entries over as FELDER_ADD would have added them, and the reading is done: the same
+// model, the same result, as reading on would give, because from the beginning of an
+// entry the rest of the file reads the same whoever reads it. When it arrives anywhere
+// else (the look deceived), the thread is stopped and its work dropped.
+class TSecondHalf {
+public:
+    // The text is `contents`, or the file when `file` is given; `from` is where to begin looking.
+    TSecondHalf(std::string_view contents, vcl::TFileSource* file, std::uint64_t from, int version)
+        : contents_(contents), file_(file), from_(from), version_(version), watchFrom_(from) {
+        info_.Version = version;
+        thread_ = std::thread(&TSecondHalf::Run, this);  // std::system_error when none is to be had
+    }
+    TSecondHalf(const TSecondHalf&) = delete;
+    TSecondHalf& operator=(const TSecondHalf&) = delete;
+    ~TSecondHalf() {
+        stopping_.store(true, std::memory_order_relaxed);
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Asked before each entry the caller reads, at the entry's beginning: true when the
+    // second half begins here and was taken over (what made it stop is thrown from here,
+    // as if the caller had met it).
+    bool Meets(const TScanner& in, int entriesLeft, TSettingsModel& model, TSettingsReadInfo& info) {
+        const std::uint64_t offset = in.Offset();
+        if (offset < watchFrom_) [[likely]]
+            return false;
+        return Arrived(offset, in.LineNo(), entriesLeft, model, info);
+    }
+
+private:
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    static constexpr std::size_t kProbeLines = 4096;
+
+    [[gnu::noinline]] bool Arrived(std::uint64_t offset, int lineNo, int entriesLeft, TSettingsModel& model,
+                                   TSettingsReadInfo& info) {
+        // The look from from_ on takes a few thousand lines at most: when it is not done
+        // yet (a small file), it is waited for.
+        probe_.wait(kProbing, std::memory_order_acquire);
+        if (probe_.load(std::memory_order_acquire) != kFound || offset > start_) {  // none found, or passed
+            Abandon();
+            return false;
+        }
+        if (offset < start_) {
+            watchFrom_ = start_;
+            return false;
+        }
+        thread_.join();
+        watchFrom_ = kNever;
+        // The caller would stop after entriesLeft more entries: taken over is what ends the
+        // same within them.
+        const bool endsEarly = info_.Datasets < entriesLeft;
+        if (!endsEarly && !(info_.Datasets == entriesLeft && stop_ == TStop::EndedBetweenEntries)) return false;
+        TakeOver(lineNo, endsEarly, model, info);
+        return true;
+    }
+
+    void Abandon() noexcept {
+        stopping_.store(true, std::memory_order_relaxed);
+        watchFrom_ = kNever;
+    }
+
+    // Moves the entries into the model and the counts into info; lineNo: the caller's lines
+    // so far; endsEarly: the file ends before the entries the caller expects.
+    void TakeOver(int lineNo, bool endsEarly, TSettingsModel& model, TSettingsReadInfo& info) {
+        const TSettingsModel::TSkipped skipped = model.TakeEntriesOf(entries_);
+        info.Datasets += info_.Datasets;
+        info.Fields += info_.Fields;
+        info.SkippedDatasets += info_.SkippedDatasets + skipped.Entries;
+        info.SkippedFields += info_.SkippedFields + skipped.Fields;
+        info.SecondThreadFromLine = lineNo + 1;
+        if (endsEarly && !info_.Complete) {
+            info.Complete = false;
+            info.EndLine = lineNo + info_.EndLine;
+            info.EndedInside = info_.EndedInside;
+        }
+        if (convertError_) throw ESettingsConvertError(convertError_->first, lineNo + convertError_->second);
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    void Run() noexcept {
+        try {
+            start_ = FindEntryStart();
+            Probed(start_ != kNever ? kFound : kNone);
+            if (start_ == kNever) return;
+            std::optional<TScanner> in;
+            ScanFrom(in, start_);
+            stop_ = ReadEntries(*in, entries_, INT_MAX, info_, [this](const TScanner&, int) {
+                return stopping_.load(std::memory_order_relaxed);
+            });
+        } catch (const ESettingsConvertError& e) {
+            convertError_.emplace(e.what(), e.LineNo());
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+        Probed(kNone);  // when looking failed; else it was said already
+    }
+
+    void Probed(int result) noexcept {
+        int probing = kProbing;
+        if (probe_.compare_exchange_strong(probing, result, std::memory_order_release)) probe_.notify_all();
+    }
+
+    void ScanFrom(std::optional<TScanner>& in, std::uint64_t offset) const {
+        if (file_ != nullptr)
+            in.emplace(*file_, offset);
+        else
+            in.emplace(contents_, offset);
+    }
+
+    // The first line from from_ on that looks like the beginning of an entry, or kNever.
+    std::uint64_t FindEntryStart() {
+        std::optional<TScanner> probe;
+        ScanFrom(probe, from_);
+        if (probe->Ended()) return kNever;
+        probe->Line();  // the line from_ fell into, or its end only
+        std::vector<TLineLook> lines;
+        lines.reserve(kProbeLines);
+        while (lines.size() < kProbeLines && !probe->Ended()) {
+            if (stopping_.load(std::memory_order_relaxed)) return kNever;
+            const std::uint64_t offset = probe->Offset();
+            lines.push_back(LookOf(offset, probe->Line()));
+        }
+        for (std::size_t at = 0; at < lines.size(); ++at)
+            if (LooksLikeEntryStart(lines, at, version_)) return lines[at].offset;
+        return kNever;
+    }
+
+    const std::string_view contents_;
+    vcl::TFileSource* const file_;
+    const std::uint64_t from_;
+    const int version_;
+    std::uint64_t watchFrom_;  // the caller's: the offset from which on Meets looks closer
+
+    // Written by the thread; read by the caller once probe_ says so (start_) or after the join.
+    enum : int { kProbing, kFound, kNone };
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> probe_{kProbing};
+    std::uint64_t start_ = kNever;
+    TSettingsModel entries_;
+    TSettingsReadInfo info_;
+    std::optional<TStop> stop_;  // none when reading failed
+    std::optional<std::pair<std::string, int>> convertError_;  // its message and line, counted from start_
+    std::exception_ptr error_;
+    std::thread thread_;  // last: started when all the rest is there
+};
 
 // Decimal texts of the numbers 0 to 999, the ones a settings file is made of.
 // Lines of the numbers -1 to 999, the ones a settings file is made of, each with its CR LF
@@ -567,7 +791,9 @@ std::string EndingMessage(const TSettingsReadInfo& info) {
 }
 
 namespace {
-TSettingsReadInfo Read(TScanner& in, TSettingsModel& model) {
+// Reads the text (contents, or the file when one is given) that `in` scans.
+TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadOptions& options,
+                       std::string_view contents, vcl::TFileSource* file) {
     TSettingsReadInfo info;
     if (in.Ended()) return info;
     const int count = ReadHeader(in, info.Version);
@@ -575,23 +801,34 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model) {
     // Room in the model's tables for the entries announced, but for no more than one per 128
     // bytes of the file (an entry with its fields seldom takes less; beyond, the tables grow
     // as they fill), so that a count that lies costs little.
+    const std::uint64_t left = in.BytesLeft();
     if (count > 0)
-        model.ReserveEntries(static_cast<std::size_t>(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(count), in.BytesLeft() / 128 + 1)));
-    ReadEntries(in, model, count, info);
-    info.LinesLeft = in.CountLinesLeft();
+        model.ReserveEntries(
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left / 128 + 1)));
+    std::optional<TSecondHalf> half;
+    if (count > 1 && left >= options.SecondThreadFrom) {
+        try {
+            half.emplace(contents, file, in.Offset() + left / 2, info.Version);
+        } catch (const std::system_error&) {
+            // No thread to be had: all is read here.
+        }
+    }
+    const TStop stop = ReadEntries(in, model, count, info, [&](const TScanner& at, int entriesLeft) {
+        return half.has_value() && half->Meets(at, entriesLeft, model, info);
+    });
+    info.LinesLeft = stop == TStop::Asked ? 0 : in.CountLinesLeft();  // the second half ended with the file
     return info;
 }
 }  // namespace
 
-TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model) {
+TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model, TSettingsReadOptions options) {
     TScanner in(contents);
-    return Read(in, model);
+    return Read(in, model, options, contents, nullptr);
 }
 
-TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model) {
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model, TSettingsReadOptions options) {
     TScanner in(file);
-    return Read(in, model);
+    return Read(in, model, options, {}, &file);
 }
 
 TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TMainSpaltwerk& store) { return ReadSettings(file, store.Model()); }

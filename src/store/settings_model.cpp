@@ -406,4 +406,40 @@ int TSettingsModel::AdoptMissing(TSettingsModel& other) {
     return adopted;
 }
 
+TSettingsModel::TSkipped TSettingsModel::TakeEntriesOf(TSettingsModel& other) {
+    // Other's list is taken whole; its tables and indexes go at once instead of entry by entry.
+    TFelder* entry = other.entries_.tail_;
+    other.entries_ = TFelderRange();
+    other.byKey_.Clear();
+    other.byAddress_.Clear();
+    other.fieldIndexes_.clear();
+    other.ForgetIndex(nullptr);
+    ++other.generation_;
+    TSkipped skipped;
+    try {
+        while (entry != nullptr) {
+            std::unique_ptr<TFelder> owned(entry);
+            entry = entry->prev_;  // from here on: the entries still to take
+            owned->prev_ = owned->next_ = nullptr;
+            owned->model_ = nullptr;
+            const std::uint64_t hash = HashOf(*owned);
+            if (FindKey(hash, owned->DataSetName, owned->Tag, owned->FormName) != nullptr) {
+                ++skipped.Entries;
+                skipped.Fields += static_cast<int>(owned->Fields.size());
+                continue;  // destroyed with its owner
+            }
+            Insert(std::move(owned), hash, true);
+        }
+    } catch (...) {
+        // The entries not taken yet are destroyed.
+        while (entry != nullptr) {
+            TFelder* const prev = entry->prev_;
+            delete entry;
+            entry = prev;
+        }
+        throw;
+    }
+    return skipped;
+}
+
 }  // namespace spaltwerk

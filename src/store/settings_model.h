@@ -135,6 +135,14 @@ public:
     // Moves the entries of `other` whose keys this model neither holds nor dropped to the
     // tail of this list, keeping their order; returns how many.
     int AdoptMissing(TSettingsModel& other);
+    // Moves every entry of `other` here as FELDER_ADD would add them one after the other in
+    // the order other took them (its tail first, each to the head); an entry whose key is
+    // stored already is destroyed. Says how many entries, and fields in them, were so.
+    struct TSkipped {
+        int Entries = 0;
+        int Fields = 0;
+    };
+    TSkipped TakeEntriesOf(TSettingsModel& other);
 
 private:
     friend void ChangeStoredKey(TFelder& entry, void (*apply)(void*), void* context);

@@ -136,15 +136,28 @@ TFileSource::TFileSource(std::string_view path, std::uint64_t maxBytes)
 
 TFileSource::~TFileSource() { CloseQuietly(fd_); }
 
+void TFileSource::ThrowGrown() const {
+    throw EInOutError("Cannot read " + shown_ + ": it grew beyond the " + std::to_string(maxBytes_) +
+                      " bytes a settings file may hold");
+}
+
 std::size_t TFileSource::Read(char* into, std::size_t size) {
     for (;;) {
         const ssize_t n = ::read(fd_, into, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw EInOutError("Cannot read " + shown_ + ": " + SystemMessage(errno));
         consumed_ += static_cast<std::uint64_t>(n);
-        if (consumed_ > maxBytes_)
-            throw EInOutError("Cannot read " + shown_ + ": it grew beyond the " + std::to_string(maxBytes_) +
-                              " bytes a settings file may hold");
+        if (consumed_ > maxBytes_) ThrowGrown();
+        return static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t TFileSource::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EInOutError("Cannot read " + shown_ + ": " + SystemMessage(errno));
+        if (offset + static_cast<std::uint64_t>(n) > maxBytes_) ThrowGrown();
         return static_cast<std::size_t>(n);
     }
 }

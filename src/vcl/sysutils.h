@@ -119,12 +119,17 @@ public:
 
     // Reads up to `size` bytes; 0 once the file has ended.
     std::size_t Read(char* into, std::size_t size);
+    // Reads up to `size` bytes from `offset` on, beside Read (which it neither moves nor
+    // disturbs: another thread may use each); 0 at the file's end.
+    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size when it was opened.
     std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(stamp_.Size); }
     // The version of the file that is read.
     const TFileStamp& Stamp() const noexcept { return stamp_; }
 
 private:
+    [[noreturn]] void ThrowGrown() const;
+
     int fd_ = -1;
     std::string shown_;  // the path as messages show it
     std::uint64_t maxBytes_;

@@ -384,6 +384,93 @@ TEST_F(SettingsFileTest, TheLastLineEndIsOneWhereverItFalls) {
     }
 }
 
+// What one read gave: the model as lines, what the read found, and what it threw.
+std::vector<std::string> Outcome(const std::function<TSettingsReadInfo(TSettingsModel&)>& read) {
+    TSettingsModel model;
+    std::string result;
+    try {
+        const TSettingsReadInfo i = read(model);
+        result = "version " + std::to_string(i.Version) + ", " + std::to_string(i.Datasets) + " datasets (" +
+                 std::to_string(i.SkippedDatasets) + " skipped) of " + std::to_string(i.DatasetsAnnounced) + ", " +
+                 std::to_string(i.Fields) + " fields (" + std::to_string(i.SkippedFields) + " skipped), " +
+                 (i.Complete ? "complete" : "ends at line " + std::to_string(i.EndLine) + " in '" + i.EndedInside + "'") +
+                 ", " + std::to_string(i.LinesLeft) + " lines left";
+    } catch (const ESettingsConvertError& e) {
+        result = "line " + std::to_string(e.LineNo()) + ": " + e.what();
+    }
+    std::vector<std::string> lines = Described(model);
+    lines.push_back(result);
+    return lines;
+}
+
+// A settings file of random make: entries and fields with repeated and lower-case names,
+// counts that may be too high or too low, maybe a number that is none, maybe cut short.
+std::string RandomFile(std::uint32_t seed) {
+    std::uint32_t random = seed;
+    auto next = [&](std::uint32_t below) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % below;
+    };
+    const int version = static_cast<int>(next(3));
+    const std::string lineEnd = next(4) == 0 ? "\n" : "\r\n";
+    std::vector<std::string> lines;
+    const int entries = 20 + static_cast<int>(next(100));
+    if (version > 0 || next(2) == 0) lines.push_back("Version " + std::to_string(version));
+    lines.push_back(std::to_string(next(8) == 0 ? entries - 5 : next(8) == 0 ? entries + 5 : entries));
+    const int lying = next(8) == 0 ? static_cast<int>(next(static_cast<std::uint32_t>(entries))) : -1;
+    for (int e = 0; e < entries; ++e) {
+        const int fields = static_cast<int>(next(30));
+        const bool lies = e == lying;  // a field count that does not match the fields
+        for (const std::string& l : {std::to_string(lies ? fields + 1 : fields), (next(2) != 0 ? "set" : "SET") + std::to_string(next(60)),
+                                     std::to_string(next(3)), std::string(next(2) != 0 ? "Form" : "FORM")})
+            lines.push_back(l);
+        for (int f = 0; f < fields; ++f) {
+            const std::vector<std::string> field = {std::to_string(f), (next(4) == 0 ? "f" : "F") + std::to_string(next(40)),
+                                                    "Caption " + std::to_string(f), "", next(3) == 0 ? "#,##0" : "",
+                                                    next(2) != 0 ? "T" : "F", next(5) == 0 ? "T" : "F",
+                                                    std::to_string(next(300)), std::to_string(static_cast<int>(next(300)) - 1),
+                                                    std::to_string(static_cast<int>(next(8)) - 1), next(3) == 0 ? "Meier" : ""};
+            lines.insert(lines.end(), field.begin(), field.begin() + (version > 1 ? 11 : version > 0 ? 9 : 8));
+        }
+    }
+    if (next(6) == 0) lines.push_back("after the last entry");
+    if (next(6) == 0) {  // a number line that is none
+        std::size_t at = 2 + next(static_cast<std::uint32_t>(lines.size() - 2));
+        while (at < lines.size() && (lines[at].empty() || lines[at].find_first_not_of("-0123456789") != std::string::npos))
+            ++at;
+        if (at < lines.size()) lines[at] = "1x";
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + lineEnd;
+    if (next(4) == 0) text.resize(next(static_cast<std::uint32_t>(text.size())));  // cut anywhere
+    return text;
+}
+
+TEST_F(SettingsFileTest, ASecondThreadReadingTheSecondHalfChangesNothing) {
+    // Each file read by one thread, and with a second thread reading its second half (from
+    // memory and from the file): the same model, the same result, the same error.
+    int split = 0;
+    for (std::uint32_t seed = 1; seed <= 240; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string text = RandomFile(seed);
+        Given(text);
+        const std::vector<std::string> alone =
+            Outcome([&](TSettingsModel& m) { return ReadSettings(text, m, {.SecondThreadFrom = UINT64_MAX}); });
+        const std::vector<std::string> fromMemory = Outcome([&](TSettingsModel& m) {
+            const TSettingsReadInfo info = ReadSettings(text, m, {.SecondThreadFrom = 0});
+            split += info.SecondThreadFromLine != 0;
+            return info;
+        });
+        const std::vector<std::string> fromFile = Outcome([&](TSettingsModel& m) {
+            vcl::TFileSource file(File().string());
+            return ReadSettings(file, m, {.SecondThreadFrom = 0});
+        });
+        ASSERT_EQ(fromMemory, alone);
+        ASSERT_EQ(fromFile, alone);
+    }
+    EXPECT_GT(split, 120);  // most files were read in two halves
+}
+
 TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {
     struct Case { const char* name; std::string file; std::vector<std::string> entries; std::size_t fieldsOfHead; };
     const Case cases[] = {
