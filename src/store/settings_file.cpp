@@ -158,14 +158,14 @@ public:
     explicit TScanner(std::string_view contents, std::uint64_t from = 0)
         : from_(std::min<std::uint64_t>(from, contents.size())), size_(contents.size() - from_), received_(size_),
           end_(contents.data() + contents.size()) {
-        at_.p = at_.scan = contents.data() + from_;
+        at_.p = at_.scan = begin_ = contents.data() + from_;
     }
     // The file from where it stands (beginning there, reading on as it is read), or from its
     // byte `from` on (reading each piece at its place, beside any other reader of the file).
     explicit TScanner(vcl::TFileSource& source, std::optional<std::uint64_t> from = {})
         : source_(&source), positioned_(from.has_value()), from_(from.value_or(0)),
           size_(source.Size() - std::min(from_, source.Size())), current_(kCarry), next_(kCarry) {
-        at_.p = at_.scan = end_ = current_.Piece();
+        at_.p = at_.scan = begin_ = end_ = current_.Piece();
     }
 
     bool Ended() { return at_.p == end_ && !ReadMore(); }
@@ -230,6 +230,16 @@ public:
 
     // Where the next line begins, counted in bytes from the beginning of the text.
     std::uint64_t Offset() const noexcept { return from_ + received_ - static_cast<std::uint64_t>(end_ - at_.p); }
+    // Goes back to the beginning of a line read before, if it is still in memory (true), and
+    // counts lines from there anew.
+    bool GoBackTo(std::uint64_t offset) noexcept {
+        const std::uint64_t ahead = from_ + received_ - offset;  // the bytes from there to end_
+        if (offset > Offset() || ahead > static_cast<std::uint64_t>(end_ - begin_)) return false;
+        at_ = TLineCursor{};
+        at_.p = at_.scan = end_ - ahead;
+        line_ = 0;
+        return true;
+    }
 
     // About how many bytes are still to be read (a file may have grown since it was opened).
     std::uint64_t BytesLeft() const noexcept {
@@ -295,7 +305,7 @@ private:
         char* const piece = next_.Piece();
         if (unread != 0) std::memcpy(piece - unread, at_.p, unread);
         at_ = TLineCursor{};
-        at_.p = at_.scan = piece - unread;
+        at_.p = at_.scan = begin_ = piece - unread;
         end_ = piece + n;
         std::swap(current_, next_);
         // While this piece is scanned, the next one is read in the other buffer.
@@ -330,6 +340,7 @@ private:
     TPieceBuffer next_{0};        // the next piece, being read meanwhile
     std::future<std::size_t> pending_;  // that read; declared after the buffers, so it ends first
     TLineCursor at_;
+    const char* begin_ = nullptr;  // the first byte in memory
     const char* end_ = nullptr;   // the end of what is in memory
     bool ended_ = false;          // nothing more to read behind end_
     int line_ = 0;
@@ -572,11 +583,16 @@ private:
 
     void Run() noexcept {
         try {
-            start_ = FindEntryStart();
+            std::optional<TScanner> looked, anew;
+            ScanFrom(looked, from_);
+            start_ = FindEntryStart(*looked);
             Probed(start_ != kNever ? kFound : kNone);
             if (start_ == kNever) return;
-            std::optional<TScanner> in;
-            ScanFrom(in, start_);
+            TScanner* in = &*looked;
+            if (!looked->GoBackTo(start_)) {  // the look went on into the next piece
+                ScanFrom(anew, start_);
+                in = &*anew;
+            }
             stop_ = ReadEntries(*in, entries_, INT_MAX, info_, [this](const TScanner&, int) {
                 return stopping_.load(std::memory_order_relaxed);
             });
@@ -600,20 +616,23 @@ private:
             in.emplace(contents_, offset);
     }
 
-    // The first line from from_ on that looks like the beginning of an entry, or kNever.
-    std::uint64_t FindEntryStart() {
-        std::optional<TScanner> probe;
-        ScanFrom(probe, from_);
-        if (probe->Ended()) return kNever;
-        probe->Line();  // the line from_ fell into, or its end only
+    // The first line after the one `in` begins in that looks like the beginning of an entry,
+    // or kNever.
+    std::uint64_t FindEntryStart(TScanner& in) {
+        const std::size_t fieldLines = version_ > 1 ? 11 : version_ > 0 ? 9 : 8;
+        const std::size_t needed = 4 + 2 * fieldLines;  // the lines after a beginning that tell
+        if (in.Ended()) return kNever;
+        in.Line();  // the line from_ fell into, or its end only
         std::vector<TLineLook> lines;
-        lines.reserve(kProbeLines);
-        while (lines.size() < kProbeLines && !probe->Ended()) {
+        while (lines.size() < kProbeLines && !in.Ended()) {
             if (stopping_.load(std::memory_order_relaxed)) return kNever;
-            const std::uint64_t offset = probe->Offset();
-            lines.push_back(LookOf(offset, probe->Line()));
+            const std::uint64_t offset = in.Offset();
+            lines.push_back(LookOf(offset, in.Line()));
+            if (lines.size() >= needed && LooksLikeEntryStart(lines, lines.size() - needed, version_))
+                return lines[lines.size() - needed].offset;
         }
-        for (std::size_t at = 0; at < lines.size(); ++at)
+        // The last lines, with what follows them as far as the text goes.
+        for (std::size_t at = lines.size() < needed ? 0 : lines.size() - needed + 1; at < lines.size(); ++at)
             if (LooksLikeEntryStart(lines, at, version_)) return lines[at].offset;
         return kNever;
     }
