@@ -566,7 +566,7 @@ private:
     // Moves the entries into the model and the counts into info; lineNo: the caller's lines
     // so far; endsEarly: the file ends before the entries the caller expects.
     void TakeOver(int lineNo, bool endsEarly, TSettingsModel& model, TSettingsReadInfo& info) {
-        const TSettingsModel::TSkipped skipped = model.TakeEntriesOf(entries_);
+        const TSettingsModel::TSkipped skipped = model.TakeOver(std::move(handedOver_));
         info.Datasets += info_.Datasets;
         info.Fields += info_.Fields;
         info.SkippedDatasets += info_.SkippedDatasets + skipped.Entries;
@@ -602,6 +602,12 @@ private:
             error_ = std::current_exception();
         }
         Probed(kNone);  // when looking failed; else it was said already
+        if (stopping_.load(std::memory_order_relaxed)) return;
+        try {
+            handedOver_ = entries_.HandOver();  // here, where the entries are at hand
+        } catch (...) {
+            if (!convertError_ && !error_) error_ = std::current_exception();
+        }
     }
 
     void Probed(int result) noexcept {
@@ -649,6 +655,7 @@ private:
     std::atomic<int> probe_{kProbing};
     std::uint64_t start_ = kNever;
     TSettingsModel entries_;
+    TSettingsModel::THandedOver handedOver_;  // the entries, once read
     TSettingsReadInfo info_;
     std::optional<TStop> stop_;  // none when reading failed
     std::optional<std::pair<std::string, int>> convertError_;  // its message and line, counted from start_
@@ -827,7 +834,7 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadO
     std::optional<TSecondHalf> half;
     if (count > 1 && left >= options.SecondThreadFrom) {
         try {
-            half.emplace(contents, file, in.Offset() + left / 2, info.Version);
+            half.emplace(contents, file, in.Offset() + static_cast<std::uint64_t>(static_cast<double>(left) * (getenv("FRAC") ? atof(getenv("FRAC")) : 0.5)), info.Version);
         } catch (const std::system_error&) {
             // No thread to be had: all is read here.
         }

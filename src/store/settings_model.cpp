@@ -406,38 +406,36 @@ int TSettingsModel::AdoptMissing(TSettingsModel& other) {
     return adopted;
 }
 
-TSettingsModel::TSkipped TSettingsModel::TakeEntriesOf(TSettingsModel& other) {
-    // Other's list is taken whole; its tables and indexes go at once instead of entry by entry.
-    TFelder* entry = other.entries_.tail_;
-    other.entries_ = TFelderRange();
-    other.byKey_.Clear();
-    other.byAddress_.Clear();
-    other.fieldIndexes_.clear();
-    other.ForgetIndex(nullptr);
-    ++other.generation_;
+TSettingsModel::THandedOver TSettingsModel::HandOver() {
+    THandedOver handed;
+    handed.items.reserve(entries_.size());  // may throw: the model is untouched then
+    for (TFelder* entry = entries_.tail_; entry != nullptr;) {
+        TFelder* const prev = entry->prev_;
+        entry->prev_ = entry->next_ = nullptr;
+        entry->model_ = nullptr;
+        handed.items.push_back({std::unique_ptr<TFelder>(entry), HashOf(*entry)});
+        entry = prev;
+    }
+    // The list is given away whole; the tables and indexes go at once.
+    entries_ = TFelderRange();
+    byKey_.Clear();
+    byAddress_.Clear();
+    fieldIndexes_.clear();
+    ForgetIndex(nullptr);
+    ++generation_;
+    return handed;
+}
+
+TSettingsModel::TSkipped TSettingsModel::TakeOver(THandedOver handedOver) {
     TSkipped skipped;
-    try {
-        while (entry != nullptr) {
-            std::unique_ptr<TFelder> owned(entry);
-            entry = entry->prev_;  // from here on: the entries still to take
-            owned->prev_ = owned->next_ = nullptr;
-            owned->model_ = nullptr;
-            const std::uint64_t hash = HashOf(*owned);
-            if (FindKey(hash, owned->DataSetName, owned->Tag, owned->FormName) != nullptr) {
-                ++skipped.Entries;
-                skipped.Fields += static_cast<int>(owned->Fields.size());
-                continue;  // destroyed with its owner
-            }
-            Insert(std::move(owned), hash, true);
+    for (auto& [entry, keyHash] : handedOver.items) {
+        if (FindKey(keyHash, entry->DataSetName, entry->Tag, entry->FormName) != nullptr) {
+            ++skipped.Entries;
+            skipped.Fields += static_cast<int>(entry->Fields.size());
+            entry.reset();
+            continue;
         }
-    } catch (...) {
-        // The entries not taken yet are destroyed.
-        while (entry != nullptr) {
-            TFelder* const prev = entry->prev_;
-            delete entry;
-            entry = prev;
-        }
-        throw;
+        Insert(std::move(entry), keyHash, true);  // on a failure the rest goes with handedOver
     }
     return skipped;
 }

@@ -135,14 +135,26 @@ public:
     // Moves the entries of `other` whose keys this model neither holds nor dropped to the
     // tail of this list, keeping their order; returns how many.
     int AdoptMissing(TSettingsModel& other);
-    // Moves every entry of `other` here as FELDER_ADD would add them one after the other in
-    // the order other took them (its tail first, each to the head); an entry whose key is
-    // stored already is destroyed. Says how many entries, and fields in them, were so.
+    // Every entry of a model, taken out in the order the model added them (its tail first),
+    // each with its key's hash; those no model takes are destroyed with it.
+    struct THandedOver {
+        struct TItem {
+            std::unique_ptr<TFelder> entry;
+            std::uint64_t keyHash;
+        };
+        std::vector<TItem> items;
+    };
+    // Empties the model into a hand-over (best made where the entries were just made: it
+    // touches each of them).
+    THandedOver HandOver();
+    // Adds handed-over entries as FELDER_ADD would add them one after the other, each to
+    // the head; an entry whose key is stored already is destroyed. Says how many entries,
+    // and fields in them, were so.
     struct TSkipped {
         int Entries = 0;
         int Fields = 0;
     };
-    TSkipped TakeEntriesOf(TSettingsModel& other);
+    TSkipped TakeOver(THandedOver handedOver);
 
 private:
     friend void ChangeStoredKey(TFelder& entry, void (*apply)(void*), void* context);

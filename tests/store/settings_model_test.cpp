@@ -102,6 +102,33 @@ TEST(SettingsModelTest, AdoptingTakesOnlyKeysNeitherHeldNorDropped) {
     EXPECT_EQ(mine.AdoptMissing(theirs), 1);  // DROPPED may come back once forgotten
 }
 
+TEST(SettingsModelTest, HandedOverEntriesAreAddedAsFelderAddWouldAddThem) {
+    TSettingsModel mine, theirs;
+    Add(mine, "FIRST");
+    Add(mine, "TAKEN")->Fields.emplace_back();
+    Add(theirs, "NEW1");
+    TFelder* repeated = Add(theirs, "TAKEN");
+    repeated->Fields.emplace_back();
+    repeated->Fields.emplace_back();
+    TFelder* moved = Add(theirs, "new2");
+
+    const TSettingsModel::TSkipped skipped = mine.TakeOver(theirs.HandOver());
+    EXPECT_TRUE(theirs.FelderList().empty());
+    EXPECT_EQ(theirs.FindFelder("F", "NEW1", 0), nullptr);
+    EXPECT_EQ(skipped.Entries, 1);
+    EXPECT_EQ(skipped.Fields, 2);
+    std::vector<std::string> names;
+    for (const auto& e : mine.FelderList()) names.push_back(e->DataSetName.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"NEW2", "NEW1", "TAKEN", "FIRST"}));
+    EXPECT_EQ(mine.FindFelder("F", "TAKEN", 0)->Fields.size(), 1u) << "the entry held first stays";
+    EXPECT_TRUE(mine.Holds(moved));
+    EXPECT_FALSE(theirs.Holds(moved));
+    moved->DataSetName = "RENAMED";  // a key change now goes through the new model
+    EXPECT_EQ(mine.FindFelder("F", "RENAMED", 0), moved);
+    mine.DeleteFelder(moved);
+    EXPECT_EQ(mine.FelderList().size(), 3u);
+}
+
 TEST(SettingsModelTest, LookupsFollowManyAddsDeletesAndRenames) {
     // Random keys from a small set, so that adds meet taken keys and deletes and renames
     // leave gaps in the lookup tables; every entry must stay findable, and only it.
