@@ -834,7 +834,8 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadO
     std::optional<TSecondHalf> half;
     if (count > 1 && left >= options.SecondThreadFrom) {
         try {
-            half.emplace(contents, file, in.Offset() + static_cast<std::uint64_t>(static_cast<double>(left) * (getenv("FRAC") ? atof(getenv("FRAC")) : 0.5)), info.Version);
+            // A little before the middle: this thread also has to add what the other read.
+            half.emplace(contents, file, in.Offset() + left / 20 * 9, info.Version);
         } catch (const std::system_error&) {
             // No thread to be had: all is read here.
         }
