@@ -228,6 +228,10 @@ public:
         return left;
     }
 
+    // From now on each piece is read when it is needed, on this thread: for when every core
+    // has a scan of its own, and a thread for reading would only take turns with them.
+    void ReadInTurn() noexcept { readAhead_ = false; }
+
     // Where the next line begins, counted in bytes from the beginning of the text.
     std::uint64_t Offset() const noexcept { return from_ + received_ - static_cast<std::uint64_t>(end_ - at_.p); }
     // Goes back to the beginning of a line read before, if it is still in memory (true), and
@@ -309,7 +313,7 @@ private:
         end_ = piece + n;
         std::swap(current_, next_);
         // While this piece is scanned, the next one is read in the other buffer.
-        if (received_ < size_) ReadAhead();
+        if (received_ < size_ && readAhead_) ReadAhead();
         return true;
     }
 
@@ -343,6 +347,7 @@ private:
     const char* begin_ = nullptr;  // the first byte in memory
     const char* end_ = nullptr;   // the end of what is in memory
     bool ended_ = false;          // nothing more to read behind end_
+    bool readAhead_ = true;       // the next piece is read on another thread meanwhile
     int line_ = 0;
     bool missed_ = false;
 };
@@ -585,12 +590,14 @@ private:
         try {
             std::optional<TScanner> looked, anew;
             ScanFrom(looked, from_);
+            looked->ReadInTurn();
             start_ = FindEntryStart(*looked);
             Probed(start_ != kNever ? kFound : kNone);
             if (start_ == kNever) return;
             TScanner* in = &*looked;
             if (!looked->GoBackTo(start_)) {  // the look went on into the next piece
                 ScanFrom(anew, start_);
+                anew->ReadInTurn();
                 in = &*anew;
             }
             stop_ = ReadEntries(*in, entries_, INT_MAX, info_, [this](const TScanner&, int) {
@@ -824,22 +831,23 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadO
     if (in.Ended()) return info;
     const int count = ReadHeader(in, info.Version);
     info.DatasetsAnnounced = count;
-    // Room in the model's tables for the entries announced, but for no more than one per 128
-    // bytes of the file (an entry with its fields seldom takes less; beyond, the tables grow
-    // as they fill), so that a count that lies costs little.
     const std::uint64_t left = in.BytesLeft();
-    if (count > 0)
-        model.ReserveEntries(
-            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left / 128 + 1)));
     std::optional<TSecondHalf> half;
     if (count > 1 && left >= options.SecondThreadFrom) {
         try {
             // A little before the middle: this thread also has to add what the other read.
             half.emplace(contents, file, in.Offset() + left / 20 * 9, info.Version);
+            in.ReadInTurn();
         } catch (const std::system_error&) {
             // No thread to be had: all is read here.
         }
     }
+    // Room in the model's tables for the entries announced, but for no more than one per 128
+    // bytes of the file (an entry with its fields seldom takes less; beyond, the tables grow
+    // as they fill), so that a count that lies costs little.
+    if (count > 0)
+        model.ReserveEntries(
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left / 128 + 1)));
     const TStop stop = ReadEntries(in, model, count, info, [&](const TScanner& at, int entriesLeft) {
         return half.has_value() && half->Meets(at, entriesLeft, model, info);
     });
