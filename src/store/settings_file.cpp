@@ -163,10 +163,13 @@ public:
     // The file from where it stands (beginning there, reading on as it is read), or from its
     // byte `from` on (reading each piece at its place, beside any other reader of the file).
     explicit TScanner(vcl::TFileSource& source, std::optional<std::uint64_t> from = {})
-        : source_(&source), positioned_(from.has_value()), from_(from.value_or(0)),
+        : source_(&source), positioned_(from.has_value()), from_(from.value_or(source.Position())),
           size_(source.Size() - std::min(from_, source.Size())), current_(kCarry), next_(kCarry) {
         at_.p = at_.scan = begin_ = end_ = current_.Piece();
     }
+    // A piece being read ahead holds on to the scanner: it stays where it is.
+    TScanner(TScanner&&) = delete;
+    TScanner& operator=(TScanner&&) = delete;
 
     bool Ended() { return at_.p == end_ && !ReadMore(); }
     int LineNo() const noexcept { return line_; }
@@ -228,9 +231,10 @@ public:
         return left;
     }
 
-    // From now on each piece is read when it is needed, on this thread: for when every core
-    // has a scan of its own, and a thread for reading would only take turns with them.
-    void ReadInTurn() noexcept { readAhead_ = false; }
+    // Whether from now on the next piece is read on another thread while this one is
+    // scanned (as at first), or when it is needed, on this thread: for while every core has a
+    // scan of its own, and a thread for reading would only take turns with them.
+    void ReadPiecesAhead(bool ahead) noexcept { readAhead_ = ahead; }
 
     // Where the next line begins, counted in bytes from the beginning of the text.
     std::uint64_t Offset() const noexcept { return from_ + received_ - static_cast<std::uint64_t>(end_ - at_.p); }
@@ -529,11 +533,12 @@ public:
     // Asked before each entry the caller reads, at the entry's beginning: true when the
     // second half begins here and was taken over (what made it stop is thrown from here,
     // as if the caller had met it).
-    bool Meets(const TScanner& in, int entriesLeft, TSettingsModel& model, TSettingsReadInfo& info) {
-        const std::uint64_t offset = in.Offset();
-        if (offset < watchFrom_) [[likely]]
+    bool Meets(TScanner& in, int entriesLeft, TSettingsModel& model, TSettingsReadInfo& info) {
+        if (in.Offset() < watchFrom_) [[likely]]
             return false;
-        return Arrived(offset, in.LineNo(), entriesLeft, model, info);
+        if (Arrived(in.Offset(), in.LineNo(), entriesLeft, model, info)) return true;
+        if (watchFrom_ == kNever) in.ReadPiecesAhead(true);  // reading on alone
+        return false;
     }
 
 private:
@@ -559,6 +564,7 @@ private:
         // same within them.
         const bool endsEarly = info_.Datasets < entriesLeft;
         if (!endsEarly && !(info_.Datasets == entriesLeft && stop_ == TStop::EndedBetweenEntries)) return false;
+        if (!handedOver_) return false;  // no memory to hand the entries over: read again
         TakeOver(lineNo, endsEarly, model, info);
         return true;
     }
@@ -571,7 +577,7 @@ private:
     // Moves the entries into the model and the counts into info; lineNo: the caller's lines
     // so far; endsEarly: the file ends before the entries the caller expects.
     void TakeOver(int lineNo, bool endsEarly, TSettingsModel& model, TSettingsReadInfo& info) {
-        const TSettingsModel::TSkipped skipped = model.TakeOver(std::move(handedOver_));
+        const TSettingsModel::TSkipped skipped = model.TakeOver(std::move(*handedOver_));
         info.Datasets += info_.Datasets;
         info.Fields += info_.Fields;
         info.SkippedDatasets += info_.SkippedDatasets + skipped.Entries;
@@ -582,38 +588,45 @@ private:
             info.EndLine = lineNo + info_.EndLine;
             info.EndedInside = info_.EndedInside;
         }
-        if (convertError_) throw ESettingsConvertError(convertError_->first, lineNo + convertError_->second);
-        if (error_) std::rethrow_exception(error_);
+        if (!error_) return;
+        if (!convertErrorLine_) std::rethrow_exception(error_);
+        try {
+            std::rethrow_exception(error_);
+        } catch (const ESettingsConvertError& e) {
+            throw ESettingsConvertError(e.what(), lineNo + *convertErrorLine_);  // its line in the whole file
+        }
     }
 
     void Run() noexcept {
         try {
             std::optional<TScanner> looked, anew;
             ScanFrom(looked, from_);
-            looked->ReadInTurn();
+            looked->ReadPiecesAhead(false);
             start_ = FindEntryStart(*looked);
             Probed(start_ != kNever ? kFound : kNone);
             if (start_ == kNever) return;
             TScanner* in = &*looked;
             if (!looked->GoBackTo(start_)) {  // the look went on into the next piece
+                looked.reset();
                 ScanFrom(anew, start_);
-                anew->ReadInTurn();
+                anew->ReadPiecesAhead(false);
                 in = &*anew;
             }
             stop_ = ReadEntries(*in, entries_, INT_MAX, info_, [this](const TScanner&, int) {
                 return stopping_.load(std::memory_order_relaxed);
             });
         } catch (const ESettingsConvertError& e) {
-            convertError_.emplace(e.what(), e.LineNo());
+            convertErrorLine_ = e.LineNo();
+            error_ = std::current_exception();
         } catch (...) {
             error_ = std::current_exception();
         }
         Probed(kNone);  // when looking failed; else it was said already
         if (stopping_.load(std::memory_order_relaxed)) return;
         try {
-            handedOver_ = entries_.HandOver();  // here, where the entries are at hand
+            handedOver_.emplace(entries_.HandOver());  // here, where the entries are at hand
         } catch (...) {
-            if (!convertError_ && !error_) error_ = std::current_exception();
+            handedOver_.reset();  // the entries stay in entries_: the caller reads them itself
         }
     }
 
@@ -662,11 +675,11 @@ private:
     std::atomic<int> probe_{kProbing};
     std::uint64_t start_ = kNever;
     TSettingsModel entries_;
-    TSettingsModel::THandedOver handedOver_;  // the entries, once read
+    std::optional<TSettingsModel::THandedOver> handedOver_;  // the entries, once read (none: no memory for it)
     TSettingsReadInfo info_;
     std::optional<TStop> stop_;  // none when reading failed
-    std::optional<std::pair<std::string, int>> convertError_;  // its message and line, counted from start_
-    std::exception_ptr error_;
+    std::exception_ptr error_;                // what stopped the reading, if anything did
+    std::optional<int> convertErrorLine_;     // for a conversion error, its line counted from start_
     std::thread thread_;  // last: started when all the rest is there
 };
 
@@ -837,7 +850,7 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadO
         try {
             // A little before the middle: this thread also has to add what the other read.
             half.emplace(contents, file, in.Offset() + left / 20 * 9, info.Version);
-            in.ReadInTurn();
+            in.ReadPiecesAhead(false);
         } catch (const std::system_error&) {
             // No thread to be had: all is read here.
         }
@@ -848,7 +861,7 @@ TSettingsReadInfo Read(TScanner& in, TSettingsModel& model, const TSettingsReadO
     if (count > 0)
         model.ReserveEntries(
             static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), left / 128 + 1)));
-    const TStop stop = ReadEntries(in, model, count, info, [&](const TScanner& at, int entriesLeft) {
+    const TStop stop = ReadEntries(in, model, count, info, [&](TScanner& at, int entriesLeft) {
         return half.has_value() && half->Meets(at, entriesLeft, model, info);
     });
     info.LinesLeft = stop == TStop::Asked ? 0 : in.CountLinesLeft();  // the second half ended with the file

@@ -427,6 +427,7 @@ TSettingsModel::THandedOver TSettingsModel::HandOver() {
 }
 
 TSettingsModel::TSkipped TSettingsModel::TakeOver(THandedOver handedOver) {
+    ReserveEntries(handedOver.items.size());  // so that no entry is added unless all are
     TSkipped skipped;
     for (auto& [entry, keyHash] : handedOver.items) {
         if (FindKey(keyHash, entry->DataSetName, entry->Tag, entry->FormName) != nullptr) {
@@ -435,7 +436,7 @@ TSettingsModel::TSkipped TSettingsModel::TakeOver(THandedOver handedOver) {
             entry.reset();
             continue;
         }
-        Insert(std::move(entry), keyHash, true);  // on a failure the rest goes with handedOver
+        Insert(std::move(entry), keyHash, true);
     }
     return skipped;
 }

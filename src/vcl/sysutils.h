@@ -124,6 +124,8 @@ public:
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size when it was opened.
     std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(stamp_.Size); }
+    // Where the next Read begins.
+    std::uint64_t Position() const noexcept { return consumed_; }
     // The version of the file that is read.
     const TFileStamp& Stamp() const noexcept { return stamp_; }
 

@@ -469,6 +469,21 @@ TEST_F(SettingsFileTest, ASecondThreadReadingTheSecondHalfChangesNothing) {
         ASSERT_EQ(fromFile, alone);
     }
     EXPECT_GT(split, 120);  // most files were read in two halves
+
+    // A file read on from where its reader stands: both threads count from there.
+    const std::string text = RandomFile(7), before = "read already\r\n";
+    Given(before + text);
+    const std::vector<std::string> alone =
+        Outcome([&](TSettingsModel& m) { return ReadSettings(text, m, {.SecondThreadFrom = UINT64_MAX}); });
+    const std::vector<std::string> fromFile = Outcome([&](TSettingsModel& m) {
+        vcl::TFileSource file(File().string());
+        std::string skipped(before.size(), '\0');
+        EXPECT_EQ(file.Read(skipped.data(), skipped.size()), before.size());
+        const TSettingsReadInfo info = ReadSettings(file, m, {.SecondThreadFrom = 0});
+        EXPECT_NE(info.SecondThreadFromLine, 0);
+        return info;
+    });
+    EXPECT_EQ(fromFile, alone);
 }
 
 TEST_F(SettingsFileTest, TheSecondThreadFindsAnEntryThatBeginsAtTheEndOfItsFirstPiece) {
