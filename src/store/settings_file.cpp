@@ -476,6 +476,9 @@ TStop ReadEntries(TScanner& in, TSettingsModel& model, int count, TSettingsReadI
 
 // ---- The second half of a large file, read on a thread of its own ----------------------
 
+// The lines of a field entry in a file of this version.
+constexpr std::size_t FieldLines(int version) noexcept { return version > 1 ? 11 : version > 0 ? 9 : 8; }
+
 // What a line looks like, for finding where an entry begins.
 struct TLineLook {
     std::uint64_t offset;  // where the line begins
@@ -496,7 +499,7 @@ TLineLook LookOf(std::uint64_t offset, std::string_view line) {
 // places. Of the lines inside a field, only its Length line starts something alike (Length,
 // Color, Function, Value and the next field), and there the name would be a number.
 bool LooksLikeEntryStart(const std::vector<TLineLook>& lines, std::size_t at, int version) {
-    const std::size_t fieldLines = version > 1 ? 11 : version > 0 ? 9 : 8;
+    const std::size_t fieldLines = FieldLines(version);
     const auto number = [&](std::size_t i) { return i < lines.size() && lines[i].number; };
     const auto flag = [&](std::size_t i) { return i < lines.size() && lines[i].flag; };
     const auto field = [&](std::size_t f) {
@@ -645,8 +648,7 @@ private:
     // The first line after the one `in` begins in that looks like the beginning of an entry,
     // or kNever.
     std::uint64_t FindEntryStart(TScanner& in) {
-        const std::size_t fieldLines = version_ > 1 ? 11 : version_ > 0 ? 9 : 8;
-        const std::size_t needed = 4 + 2 * fieldLines;  // the lines after a beginning that tell
+        const std::size_t needed = 4 + 2 * FieldLines(version_);  // the lines after a beginning that tell
         if (in.Ended()) return kNever;
         in.Line();  // the line from_ fell into, or its end only
         std::vector<TLineLook> lines;
