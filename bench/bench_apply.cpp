@@ -13,7 +13,7 @@
 #include "binding/spaltwerk.h"
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 
 namespace {

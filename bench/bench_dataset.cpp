@@ -11,8 +11,8 @@
 
 #include "bench_layout.h"
 #include "bench_tables.h"
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
+#include "db/db.h"
+#include "db/dbtables.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "editor/editor_window.h"
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 

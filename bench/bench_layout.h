@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace bench {
 

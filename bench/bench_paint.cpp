@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_tables.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/dbgrids.h"
 #include "vcl/text/terminal.h"
 

@@ -27,8 +27,8 @@
 
 #include "bench_layout.h"
 #include "bench_tables.h"
-#include "vcl/dbtables.h"
-#include "vcl/pgsql.h"
+#include "db/dbtables.h"
+#include "db/pgsql.h"
 
 namespace {
 

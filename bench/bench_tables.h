@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/dbgrids.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 
 namespace bench {
 

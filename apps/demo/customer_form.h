@@ -8,7 +8,7 @@
 #include "binding/spaltwerk.h"
 #include "store/main_spaltwerk.h"
 #include "vcl/dbgrids.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 
 namespace demo {

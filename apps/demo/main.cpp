@@ -21,7 +21,7 @@
 #include "window_app.h"
 #include "vcl/dialogs.h"
 #include "vcl/graphics.h"
-#include "vcl/pgsql.h"
+#include "db/pgsql.h"
 #include "vcl/sysutils.h"
 #include "vcl/text/formtext.h"
 #include "vcl/text/terminal.h"

@@ -3,7 +3,7 @@
 #include "editor/editor_window.h"
 #include "store/field_masks.h"
 #include "store/records.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/graphics.h"
 #include "vcl/sysutils.h"
 

@@ -1,7 +1,7 @@
 // The sample application's own made-up customer database.
 #pragma once
 
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 
 namespace demo {
 

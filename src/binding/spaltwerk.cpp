@@ -14,7 +14,7 @@
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
 #include "vcl/dbgrids.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/sysutils.h"
 
 namespace spaltwerk {

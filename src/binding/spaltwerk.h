@@ -15,7 +15,7 @@
 #include "store/records.h"
 #include "store/settings_key.h"
 #include "vcl/classes.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/dbgrids.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"

@@ -7,7 +7,7 @@
 #include "editor/editor_window.h"
 #include "store/field_masks.h"
 #include "store/main_spaltwerk.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/sysutils.h"
 

@@ -8,8 +8,8 @@
 #include "package/pictures.h"
 #include "store/conversions.h"
 #include "store/main_spaltwerk.h"
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
+#include "db/db.h"
+#include "db/dbtables.h"
 #include "vcl/sysutils.h"
 
 namespace spaltwerk {

@@ -1,6 +1,6 @@
 #include "store/field_masks.h"
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace spaltwerk {
 

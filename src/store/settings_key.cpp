@@ -1,7 +1,7 @@
 #include "store/settings_key.h"
 
 #include "store/records.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/forms.h"
 
 namespace spaltwerk {

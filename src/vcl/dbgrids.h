@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vcl/classes.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
 

@@ -3,7 +3,7 @@
 
 #include "binding_fixture.h"
 #include "store/field_masks.h"
-#include "vcl/db_support.h"
+#include "db/db_support.h"
 
 namespace bindingtest {
 namespace {

@@ -13,8 +13,8 @@
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
 #include "support/temp_drive.h"
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
+#include "db/db.h"
+#include "db/dbtables.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "binding_fixture.h"
-#include "vcl/db_support.h"
+#include "db/db_support.h"
 
 namespace bindingtest {
 namespace {

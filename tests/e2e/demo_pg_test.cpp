@@ -9,7 +9,7 @@
 #include "support/pg_server.h"
 #include "support/program_run.h"
 #include "support/temp_drive.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 
 namespace {
 

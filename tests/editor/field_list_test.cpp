@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/editor_fixture.h"
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace editor_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "editor/editor_fixture.h"
 #include "store/field_masks.h"
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace editor_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "support/temp_drive.h"
 #include "vcl/dbgrids.h"
 #include "vcl/text/terminal.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 

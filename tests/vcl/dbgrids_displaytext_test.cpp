@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/sysutils.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/dbgrids.h"
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 #include "vcl/text/formtext.h"
 #include "vcl/text/terminal.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fake_widgetset.h"
-#include "vcl/db.h"
+#include "db/db.h"
 #include "vcl/dbgrids.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"

@@ -1,13 +1,13 @@
 // The database connection (SQLite here, PostgreSQL in pgsql.cpp), prepared statements,
 // and the datasets that read from it.
 
-#include "vcl/dbtables.h"
+#include "db/dbtables.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 
-#include "vcl/pgsql.h"
+#include "db/pgsql.h"
 
 namespace vcl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace vcl {
 

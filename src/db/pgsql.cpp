@@ -1,7 +1,7 @@
 // The PostgreSQL connection, its prepared statements and the server-side cursor under the
 // datasets.
 
-#include "vcl/pgsql.h"
+#include "db/pgsql.h"
 
 #include <libpq-fe.h>
 

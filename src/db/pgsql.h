@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
+#include "db/db.h"
+#include "db/dbtables.h"
 
 struct pg_conn;
 struct pg_result;

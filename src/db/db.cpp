@@ -1,7 +1,7 @@
 // The dataset: opening and closing with their events, the fields, the cursor over the
 // fetched rows; and the in-memory dataset.
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
-#include "vcl/db_support.h"
+#include "db/db.h"
+#include "db/dbtables.h"
+#include "db/db_support.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "support/pg_server.h"
-#include "vcl/db.h"
-#include "vcl/dbtables.h"
-#include "vcl/pgsql.h"
+#include "db/db.h"
+#include "db/dbtables.h"
+#include "db/pgsql.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 namespace dbtest {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/db.h"
+#include "db/db.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/temp_drive.h"
-#include "vcl/db.h"
-#include "vcl/db_support.h"
-#include "vcl/dbtables.h"
+#include "db/db.h"
+#include "db/db_support.h"
+#include "db/dbtables.h"
 #include "vcl/forms.h"
 
 namespace {
