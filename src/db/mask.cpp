@@ -132,6 +132,9 @@ bool TEditMask::Filled(std::string_view shown, int position) const noexcept {
 TEditMask::TKeyResult TEditMask::Key(std::string& shown, int caret, char key) const {
     if (shown.size() != positions_.size()) shown.resize(positions_.size(), blank_);
     int at = std::max(caret, 0);
+    // A literal the caret was just moved past, typed as well: taken, nothing more.
+    for (int back = std::min(at, Length()) - 1; back >= 0 && IsLiteral(back); --back)
+        if (positions_[static_cast<std::size_t>(back)].Literal == key) return {true, at};
     for (; at < Length() && IsLiteral(at); ++at)
         if (positions_[static_cast<std::size_t>(at)].Literal == key) return {true, NextInput(at + 1)};
     if (at >= Length()) return {false, caret};
@@ -172,13 +175,14 @@ std::string TEditMask::ShownText(std::string_view value) const {
         }
         const char c = padded[next++];
         std::string one = shown;
-        if (c != ' ' && Key(one, p, c).Accepted && Filled(one, p)) shown[static_cast<std::size_t>(p)] = one[static_cast<std::size_t>(p)];
+        if (Key(one, p, c).Accepted && Filled(one, p)) shown[static_cast<std::size_t>(p)] = one[static_cast<std::size_t>(p)];
     }
     return shown;
 }
 
 std::string TEditMask::Value(std::string_view shown, bool withLiterals) const {
     std::string value;
+    std::size_t empty = 0;
     bool typed = false;
     for (int p = 0; p < Length(); ++p) {
         if (IsLiteral(p)) {
@@ -186,18 +190,32 @@ std::string TEditMask::Value(std::string_view shown, bool withLiterals) const {
         } else if (Filled(shown, p)) {
             value += shown[static_cast<std::size_t>(p)];
             typed = true;
+        } else if (leadingBlanks_) {
+            ++empty;  // moved to the front below
         } else {
             value += ' ';
         }
     }
     if (!typed) return {};
-    if (leadingBlanks_) {
-        value.erase(0, value.find_first_not_of(' '));
-    } else {
-        const std::size_t last = value.find_last_not_of(' ');
-        value.erase(last == std::string::npos ? 0 : last + 1);
+    if (leadingBlanks_) return std::string(empty, ' ') + value;
+    // Empty positions at the end go, with the literals among them.
+    if (EndsEmpty(shown)) {
+        std::size_t keep = 0;
+        for (int p = 0, length = 0; p < Length(); ++p) {
+            if (!IsLiteral(p) || withLiterals) ++length;
+            if (!IsLiteral(p) && Filled(shown, p)) keep = static_cast<std::size_t>(length);
+        }
+        value.erase(keep);
     }
     return value;
+}
+
+bool TEditMask::EndsEmpty(std::string_view shown) const noexcept {
+    for (int p = Length() - 1; p >= 0; --p) {
+        if (IsLiteral(p)) continue;
+        return !Filled(shown, p);
+    }
+    return false;
 }
 
 int TEditMask::MissingPosition(std::string_view shown) const {

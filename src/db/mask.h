@@ -56,8 +56,10 @@ public:
     std::string ShownText(std::string_view value) const;
 
     // The value to store: the input characters (and the literals when withLiterals), an
-    // empty position as a space, the spaces at the end (with '!': at the start) removed.
-    // Empty when nothing was typed at all.
+    // empty position as a space; the empty positions at the end (and the literals among
+    // them) removed. With '!' the spaces of
+    // the empty positions all lead instead (and are kept), so that the characters typed
+    // end at the last position. Empty when nothing was typed at all.
     std::string Value(std::string_view shown, bool withLiterals) const;
     std::string Value(std::string_view shown) const { return Value(shown, saveLiterals_); }
 
@@ -74,6 +76,8 @@ private:
         TCase Case = TCase::Keep;
     };
     bool Filled(std::string_view shown, int position) const noexcept;
+    // Whether the last input position is empty.
+    bool EndsEmpty(std::string_view shown) const noexcept;
     int NextInput(int from) const noexcept;
 
     std::vector<TPosition> positions_;
