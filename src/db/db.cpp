@@ -436,8 +436,8 @@ public:
         records_.emplace_back(row.begin(), row.end());
     }
 
-    bool Delete(std::span<const TFieldValue> original) override {
-        std::vector<TFieldValue>* record = Matching(original, TColumnSet(original.size(), true));
+    bool Delete(std::span<const TFieldValue> original, const TColumnSet& compared) override {
+        std::vector<TFieldValue>* record = Matching(original, compared);
         if (record == nullptr) return false;
         const auto index = static_cast<std::size_t>(record - records_.data());
         records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));

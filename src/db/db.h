@@ -532,10 +532,14 @@ public:
     // Inserts a row with the given columns (the others take their defaults) and writes
     // what the database made (generated keys, defaults) back into row.
     virtual void Insert(std::span<TFieldValue> row, const TColumnSet& given) = 0;
-    // Deletes the row; false when no row matched.
-    virtual bool Delete(std::span<const TFieldValue> original) = 0;
+    // Deletes the row found by its key and the original values of the compared columns;
+    // false when no row matched.
+    virtual bool Delete(std::span<const TFieldValue> original, const TColumnSet& compared) = 0;
     // The columns that together identify a row.
     std::vector<int> KeyColumns;
+    // Given by the dataset: reads the rows its cursor has not read yet, so that the cursor
+    // no longer holds the database (a write that waits for that may then go ahead).
+    std::function<void()> ReadRemainingRows;
 };
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
@@ -717,6 +721,7 @@ private:
     bool ReadingMove() const noexcept { return disabled_ > 0; }
     std::span<TFieldValue> Row(int row) noexcept;
     bool CellExact(int row, int column) const noexcept;
+    TColumnSet ExactColumns(int row) const;
     // A fetched row that is one the dataset inserted (a cursor reading on may meet it).
     bool IsInsertedRow(std::span<const TFieldValue> row) const;
 

@@ -22,6 +22,11 @@ void TDataSet::StartCursor() {
     columns_ = cursor_->FieldDefs.size();
     std::string reason;
     resolver_ = OpenResolver(*cursor_, reason);
+    if (resolver_ != nullptr)
+        resolver_->ReadRemainingRows = [this] {
+            while (FetchRow()) {
+            }
+        };
     readOnlyReason_ = resolver_ != nullptr ? std::string() : reason.empty() ? "the dataset is read-only" : reason;
 }
 
@@ -49,6 +54,12 @@ std::span<TFieldValue> TDataSet::Row(int row) noexcept {
 bool TDataSet::CellExact(int row, int column) const noexcept {
     if (row < 0 || static_cast<std::size_t>(row) >= inexact_.size()) return true;
     return (inexact_[static_cast<std::size_t>(row)] & (std::uint64_t{1} << std::min(column, 63))) == 0;
+}
+
+TColumnSet TDataSet::ExactColumns(int row) const {
+    TColumnSet exact(columns_);
+    for (std::size_t c = 0; c < columns_; ++c) exact[c] = CellExact(row, static_cast<int>(c));
+    return exact;
 }
 
 void TDataSet::InsertRow(int row) {
@@ -181,10 +192,13 @@ bool TDataSet::WriteBack() {
     }
     // Columns read inexactly are never written, nor used to find the row.
     TColumnSet changed = changed_;
-    for (std::size_t c = 0; c < changed.size(); ++c)
-        if (!CellExact(editRow_, static_cast<int>(c))) changed[c] = false;
+    const TColumnSet exact = ExactColumns(editRow_);
+    for (std::size_t c = 0; c < changed.size(); ++c) changed[c] = changed[c] && exact[c];
     if (std::find(changed.begin(), changed.end(), true) == changed.end()) return true;
-    return resolver_->Modify(Row(editRow_), buffer_, changed);
+    // A copy: the rows may grow while the resolver writes (ReadRemainingRows).
+    const std::span<const TFieldValue> row = Row(editRow_);
+    const std::vector<TFieldValue> original(row.begin(), row.end());
+    return resolver_->Modify(original, buffer_, changed);
 }
 
 void TDataSet::Post() {
@@ -240,7 +254,9 @@ void TDataSet::Delete() {
     if (self.Gone()) return;
     CheckCanModify();
     if (current_ < 0) return;
-    if (!resolver_->Delete(Row(current_))) throw EDatabaseError(Described(kChangedByOther));
+    const std::span<const TFieldValue> row = Row(current_);
+    const std::vector<TFieldValue> original(row.begin(), row.end());
+    if (!resolver_->Delete(original, ExactColumns(current_))) throw EDatabaseError(Described(kChangedByOther));
     RemoveRow(current_);
     // The next record takes the place; after the last one, the one before.
     if (!HasRow(current_)) current_ = fetched_ - 1;

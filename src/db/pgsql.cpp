@@ -68,10 +68,14 @@ TFieldDef PgFieldDef(unsigned oid, int typmod) {
     TFieldDef def;
     const TPgTypeRule* rule = RuleFor(oid);
     def.DataType = rule != nullptr ? rule->DataType : ftString;
+    if (oid == 23) {  // integer: 32 bits
+        def.MinValue = INT32_MIN;
+        def.MaxValue = INT32_MAX;
+    }
     if (def.DataType == ftString) {
         def.Size = DefaultStringSize;
-        if ((oid == kBpcharOid || oid == kVarcharOid) && typmod > 4) def.Size = typmod - 4;
-        if (oid == kNameOid) def.Size = 63;
+        if ((oid == kBpcharOid || oid == kVarcharOid) && typmod > 4) def.Size = def.MaxLength = typmod - 4;
+        if (oid == kNameOid) def.Size = def.MaxLength = 63;
     } else if (oid == kNumericOid && typmod >= 4) {
         const int packed = typmod - 4;
         def.Precision = (packed >> 16) & 0xFFFF;
@@ -489,6 +493,11 @@ private:
     void Describe(const PGresult* result);
     [[noreturn]] void Fail(const EPGEngineError& error);
 
+public:
+    // Where each column comes from: its table's object id (0 for none) and column number.
+    std::vector<std::pair<unsigned, int>> Origins;
+
+private:
     std::shared_ptr<TPgConnection> connection_;
     std::string name_;
     std::vector<TPgValue> kinds_;
@@ -640,6 +649,7 @@ void TPgCursor::Describe(const PGresult* result) {
         def.Name = TextFromServer(PQfname(result, i));
         FieldDefs.push_back(std::move(def));
         kinds_.push_back(ValueKind(oid));
+        Origins.emplace_back(table, PQftablecol(result, i));
     }
 }
 
@@ -797,6 +807,81 @@ TFieldValue TPgStatement::Column(int index) const {
     TFieldValue value;
     ReadCell(result_.get(), row_, index, ValueKind(columnTypes_[static_cast<std::size_t>(index)]), value);
     return value;
+}
+
+// ---- Writing back ----------------------------------------------------------------------------------
+
+bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget& target, std::string& reason) {
+    const auto& origins = static_cast<TPgCursor&>(cursor).Origins;
+    std::vector<TFieldDef>& defs = cursor.FieldDefs;
+    unsigned table = 0;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const auto [oid, column] = origins[i];
+        if (oid == InvalidOid || column <= 0) {
+            reason = "the column '" + defs[i].Name + "' is computed, not read from a table";
+            return false;
+        }
+        if (table != 0 && oid != table) {
+            reason = "the rows come from more than one table";
+            return false;
+        }
+        table = oid;
+        for (std::size_t j = 0; j < i; ++j)
+            if (origins[j].second == column) {
+                reason = "the column '" + defs[i].Name + "' is read twice";
+                return false;
+            }
+    }
+    // The table's columns: number, quoted name, required, place in the primary key.
+    const std::string oidText = std::to_string(table);
+    const char* params[] = {oidText.c_str()};
+    const TPgConnection::TResult result = connection.Checked(TPgConnection::TResult(PQexecParams(
+        connection.Conn(),
+        "SELECT a.attnum, pg_catalog.quote_ident(a.attname), "
+        "a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '', "
+        "(SELECT pg_catalog.array_position(i.indkey::int2[], a.attnum) FROM pg_catalog.pg_index i "
+        " WHERE i.indrelid = a.attrelid AND i.indisprimary), "
+        "pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) "
+        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
+        1, nullptr, params, nullptr, nullptr, 0)));
+    const PGresult* rows = result.get();
+    std::vector<std::pair<int, int>> key;  // (place in the key, result column)
+    int keyParts = 0;
+    std::string missingKey;
+    target.Columns.assign(defs.size(), std::string());
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        const int number = std::atoi(PQgetvalue(rows, row, 0));
+        const bool inKey = !PQgetisnull(rows, row, 3);
+        keyParts += inKey ? 1 : 0;
+        target.Table = TextFromServer(PQgetvalue(rows, row, 4));
+        const auto read = std::find_if(origins.begin(), origins.end(), [&](const auto& o) { return o.second == number; });
+        if (inKey && read == origins.end() && missingKey.empty()) missingKey = TextFromServer(PQgetvalue(rows, row, 1));
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (origins[i].second != number) continue;
+            const std::string_view name = PQgetvalue(rows, row, 1);
+            target.Columns[i] = TextFromServer(name);
+            if (Win1252ToUtf8(target.Columns[i]) != name) {
+                reason = "the name of the column '" + defs[i].Name + "' has characters Windows-1252 lacks";
+                return false;
+            }
+            defs[i].Required = PQgetvalue(rows, row, 2)[0] == 't';
+            if (inKey) key.emplace_back(std::atoi(PQgetvalue(rows, row, 3)), static_cast<int>(i));
+        }
+    }
+    if (keyParts == 0) {
+        reason = "the table " + target.Table + " has no primary key";
+        return false;
+    }
+    if (!missingKey.empty()) {
+        reason = "the key column " + missingKey + " of table " + target.Table + " is not among the columns read";
+        return false;
+    }
+    std::sort(key.begin(), key.end());
+    for (const auto& part : key) target.Key.push_back(part.second);
+    target.SameAs = " IS NOT DISTINCT FROM ";
+    return true;
 }
 
 }  // namespace vcl

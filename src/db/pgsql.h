@@ -157,6 +157,11 @@ private:
 // The rows of a SELECT, read through a server-side cursor in batches.
 std::unique_ptr<TDataCursor> OpenPgCursor(std::shared_ptr<TPgConnection> connection, std::string_view sql);
 
+// Where the rows of a cursor on this connection are written (the one table its columns come
+// from, its primary key from the catalogue), or false with the reason they cannot be. Sets
+// the columns' Required, lengths and ranges as the catalogue has them.
+bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget& target, std::string& reason);
+
 // "?" and "?NNN" placeholders as "$n", outside quotes and comments. Exposed for the tests.
 std::string PgPlaceholders(std::string_view sql);
 
