@@ -201,10 +201,10 @@ bool TDataSet::FetchRow() {
         values_.resize(used);
         return false;
     }
-    if (!cursor_->Inexact.empty() && inexact_.empty()) inexact_.resize(static_cast<std::size_t>(fetched_));
-    if (!inexact_.empty()) {
+    if (!cursor_->Inexact.empty() || !inexact_.empty()) {
         std::uint64_t bits = 0;
         for (int column : cursor_->Inexact) bits |= std::uint64_t{1} << std::min(column, 63);
+        inexact_.resize(static_cast<std::size_t>(fetched_));  // the rows before were exact
         inexact_.push_back(bits);
     }
     ++fetched_;

@@ -20,7 +20,7 @@ namespace {
 // ---- Column types ----------------------------------------------------------------------------
 
 // How a column's text on the wire becomes a value.
-enum class TPgValue { Integer, Boolean, Float, Decimal, Money, Bytes, Text, TextWithZone };
+enum class TPgValue { Integer, Boolean, Float, Decimal, Money, Bytes, Text, Moment, TextWithZone };
 
 struct TPgTypeRule {
     unsigned Oid;
@@ -40,10 +40,10 @@ constexpr TPgTypeRule kPgTypeRules[] = {
     {700, "real", ftFloat, TPgValue::Float},
     {701, "double precision", ftFloat, TPgValue::Float},
     {16, "boolean", ftBoolean, TPgValue::Boolean},
-    {1082, "date", ftDate, TPgValue::Text},
+    {1082, "date", ftDate, TPgValue::Moment},
     {1083, "time", ftTime, TPgValue::Text},
     {1266, "time with time zone", ftTime, TPgValue::TextWithZone},
-    {1114, "timestamp", ftDateTime, TPgValue::Text},
+    {1114, "timestamp", ftDateTime, TPgValue::Moment},
     {1184, "timestamp with time zone", ftDateTime, TPgValue::TextWithZone},
     {1042, "char(n)", ftString, TPgValue::Text},
     {1043, "varchar(n)", ftString, TPgValue::Text},
@@ -109,11 +109,28 @@ std::string TextFromServer(std::string_view utf8) { return IsAscii(utf8) ? std::
 
 // The values are written into their place in the row rather than returned: a fetched row is
 // a thousand of them per screen, and each temporary variant costs a move and a destruction.
-void SetText(std::string_view utf8, TFieldValue& value) {
-    if (IsAscii(utf8))
+// Each returns false when the value could not be held exactly.
+bool SetText(std::string_view utf8, TFieldValue& value) {
+    if (IsAscii(utf8)) {
         value.emplace<std::string>(utf8);
-    else
-        value.emplace<std::string>(Utf8ToWin1252(utf8));
+        return true;
+    }
+    std::string& text = value.emplace<std::string>(Utf8ToWin1252(utf8));
+    return Win1252ToUtf8(text) == utf8;  // characters Windows-1252 lacks became '?'
+}
+
+// Whether a real number is exactly the decimal text: the shortest fixed-point text that
+// reads back to it, compared with the text without its trailing zeros after the point.
+bool SameDecimal(std::string_view text, double real) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, real, std::chars_format::fixed);
+    if (result.ec != std::errc()) return false;
+    std::string_view plain = text;
+    if (plain.find('.') != std::string_view::npos) {
+        while (plain.ends_with('0')) plain.remove_suffix(1);
+        if (plain.ends_with('.')) plain.remove_suffix(1);
+    }
+    return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)) == plain;
 }
 
 // Whole text as a number of type T; false when it is not one (or only in part).
@@ -125,27 +142,27 @@ bool ParseWhole(std::string_view text, T& number) noexcept {
 
 // A decimal text as a whole number when it is one that fits, otherwise as a real number,
 // as SQLite keeps a NUMERIC column; text that is no number stays text.
-void SetDecimal(std::string_view text, TFieldValue& value) {
+bool SetDecimal(std::string_view text, TFieldValue& value) {
     long long whole = 0;
     if (ParseWhole(text, whole)) {
         value.emplace<long long>(whole);
-        return;
+        return true;
     }
     double real = 0;
     if (ParseWhole(text, real)) {
         value.emplace<double>(real);
-        return;
+        return SameDecimal(text, real);  // more digits than a double holds
     }
-    SetText(text, value);
+    return SetText(text, value);
 }
 
 // money as lc_monetary C writes it for the session ("-$1,234.50"): its digits, sign and point.
-void SetMoney(std::string_view text, TFieldValue& value) {
+bool SetMoney(std::string_view text, TFieldValue& value) {
     char buffer[64];
     std::size_t length = 0;
     for (char c : text)
         if (((c >= '0' && c <= '9') || c == '.' || c == '-') && length < sizeof buffer) buffer[length++] = c;
-    SetDecimal(std::string_view(buffer, length), value);
+    return SetDecimal(std::string_view(buffer, length), value);
 }
 
 int HexDigit(char c) noexcept {
@@ -182,42 +199,49 @@ std::string_view WithoutZone(std::string_view text) {
     return sign == std::string_view::npos ? text : text.substr(0, sign);
 }
 
-void SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
+// A moment the model cannot place: before the common era, or infinite.
+bool IsPlaceableMoment(std::string_view text) noexcept { return !text.ends_with(" BC") && !text.ends_with("infinity"); }
+
+bool SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
     switch (kind) {
         case TPgValue::Integer: {
             long long whole = 0;
-            if (ParseWhole(text, whole))
-                value.emplace<long long>(whole);
-            else
-                SetDecimal(text, value);
-            return;
+            if (!ParseWhole(text, whole)) return SetDecimal(text, value);
+            value.emplace<long long>(whole);
+            return true;
         }
         case TPgValue::Float: {
             double real = 0;
-            if (ParseWhole(text, real))
-                value.emplace<double>(real);
-            else
-                SetDecimal(text, value);  // "NaN", "Infinity": from_chars spells them otherwise
-            return;
+            // "NaN", "Infinity": from_chars spells them otherwise
+            if (!ParseWhole(text, real)) return SetDecimal(text, value);
+            value.emplace<double>(real);
+            return true;
         }
         case TPgValue::Decimal: return SetDecimal(text, value);
-        case TPgValue::Boolean: value.emplace<long long>(!text.empty() && text[0] == 't'); return;
+        case TPgValue::Boolean: value.emplace<long long>(!text.empty() && text[0] == 't'); return true;
         case TPgValue::Money: return SetMoney(text, value);
-        case TPgValue::Bytes: value.emplace<TBlobData>(ByteaValue(text)); return;
-        case TPgValue::TextWithZone: return SetText(WithoutZone(text), value);
+        case TPgValue::Bytes: value.emplace<TBlobData>(ByteaValue(text)); return true;
+        case TPgValue::Moment: return SetText(text, value) && IsPlaceableMoment(text);
+        case TPgValue::TextWithZone:
+            if (text.ends_with(" BC")) {  // the era stays with the moment
+                SetText(std::string(WithoutZone(text)) + " BC", value);
+                return false;
+            }
+            return SetText(WithoutZone(text), value) && IsPlaceableMoment(text);
         case TPgValue::Text: return SetText(text, value);
     }
+    return true;
 }
 
-void ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
+bool ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
     const int length = PQgetlength(result, row, column);
     // A null has length 0, so only empty values need asking whether they are one.
     if (length == 0 && PQgetisnull(result, row, column)) {
         value = Null;
-        return;
+        return true;
     }
     const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(length));
-    SetValue(text, kind, value);
+    return SetValue(text, kind, value);
 }
 
 // libpq's messages end in a newline and may run over several lines.
@@ -377,6 +401,9 @@ void TPgConnection::RaiseError(const PGresult* result) const {
     if (message.empty()) message = "Unknown PostgreSQL error";
     std::string code = state != nullptr ? state : "";
     // libpq's own report of a broken connection carries no code: it gets the standard one.
+    // A connection that broke under a command may still read as good until libpq reads
+    // from it again, which finds the end.
+    if (code.empty() && Alive()) PQconsumeInput(conn_.get());
     if (code.empty() && !Alive()) code = "08006";
     throw EPGEngineError(message, code);
 }
@@ -427,6 +454,8 @@ void TPgConnection::Commit() { EndTransactionCommand("COMMIT"); }
 void TPgConnection::Rollback() { EndTransactionCommand("ROLLBACK"); }
 
 void TPgConnection::EndTransactionCommand(const char* command) {
+    // A transaction whose connection is gone ended with it, unknown how: that is the error.
+    if (!Alive()) RaiseError(nullptr);
     if (!InTransaction()) throw EPGEngineError("There is no transaction in progress", "25P01");
     // Cursors WITHOUT HOLD end with the transaction: their datasets keep the rows.
     DrainCursors();
@@ -715,7 +744,8 @@ bool TPgCursor::Fetch(std::span<TFieldValue> row) {
         FetchBatch();
     }
     const PGresult* result = batches_.front().get();
-    for (std::size_t i = 0; i < row.size(); ++i) ReadCell(result, next_, static_cast<int>(i), kinds_[i], row[i]);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (!ReadCell(result, next_, static_cast<int>(i), kinds_[i], row[i])) Inexact.push_back(static_cast<int>(i));
     ++next_;
     return true;
 }
