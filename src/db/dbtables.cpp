@@ -700,9 +700,16 @@ std::unique_ptr<TDataCursor> TDBDataSet::OpenCursor() {
 
 std::unique_ptr<TDataResolver> TDBDataSet::OpenResolver(TDataCursor& cursor, std::string& reason) {
     TTableTarget target;
-    const bool writable = database_->IsPostgreSQL()
-                              ? PgTableTarget(*database_->PgConnection(), cursor, target, reason)
-                              : SQLiteTarget(database_->Handle(), static_cast<TSQLiteCursor&>(cursor), target, reason);
+    auto* sqlite = dynamic_cast<TSQLiteCursor*>(&cursor);
+    bool writable = false;
+    if (database_ == nullptr)
+        reason = "the dataset has no database";
+    else if (database_->IsPostgreSQL())
+        writable = PgTableTarget(*database_->PgConnection(), cursor, target, reason);
+    else if (sqlite != nullptr)
+        writable = SQLiteTarget(database_->Handle(), *sqlite, target, reason);
+    else
+        reason = "the rows do not come from the database's own cursor";
     if (!writable) return nullptr;
     return MakeTableResolver(*database_, std::move(target));
 }

@@ -842,7 +842,12 @@ TFieldValue TPgStatement::Column(int index) const {
 // ---- Writing back ----------------------------------------------------------------------------------
 
 bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget& target, std::string& reason) {
-    const auto& origins = static_cast<TPgCursor&>(cursor).Origins;
+    const auto* pg = dynamic_cast<const TPgCursor*>(&cursor);
+    if (pg == nullptr) {
+        reason = "the rows do not come from the database's own cursor";
+        return false;
+    }
+    const auto& origins = pg->Origins;
     std::vector<TFieldDef>& defs = cursor.FieldDefs;
     unsigned table = 0;
     for (std::size_t i = 0; i < defs.size(); ++i) {
