@@ -367,15 +367,17 @@ private:
     }
 
     std::string Where(const TColumnSet& named) const {
+        // The key by plain equality (a key is never null, and the server finds the row by
+        // its index); the other columns null-safe.
         std::string sql = " WHERE ";
         bool first = true;
-        auto add = [&](std::size_t c) {
-            sql += (first ? "" : " AND ") + target_.Columns[c] + target_.SameAs + "?";
+        auto add = [&](std::size_t c, const std::string& same) {
+            sql += (first ? "" : " AND ") + target_.Columns[c] + same + "?";
             first = false;
         };
-        for (int k : target_.Key) add(static_cast<std::size_t>(k));
+        for (int k : target_.Key) add(static_cast<std::size_t>(k), " = ");
         for (std::size_t c = 0; c < named.size(); ++c)
-            if (named[c] && !IsKey(c)) add(c);
+            if (named[c] && !IsKey(c)) add(c, target_.SameAs);
         return sql;
     }
 

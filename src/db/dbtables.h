@@ -154,7 +154,7 @@ struct TTableTarget {
 };
 
 // A resolver that writes by prepared statements with bound parameters only: UPDATE ... SET
-// the changed columns WHERE the key and the changed columns' original values match
+// the changed columns WHERE the key equals and the changed columns' original values match
 // (null-safe); INSERT ... RETURNING every column; DELETE ... WHERE the key and the
 // compared columns match. One statement per set of columns, prepared once.
 std::unique_ptr<TDataResolver> MakeTableResolver(TDatabase& database, TTableTarget target);

@@ -500,6 +500,34 @@ const std::vector<int>& TPgConnection::AutoIncColumns(unsigned tableOid) {
     return autoIncColumns_.back().second;
 }
 
+const TPgConnection::TTableInfo& TPgConnection::TableInfo(unsigned tableOid) {
+    for (const auto& [oid, info] : tableInfos_)
+        if (oid == tableOid) return info;
+    const std::string oidText = std::to_string(tableOid);
+    const char* params[] = {oidText.c_str()};
+    const TResult result = Checked(TResult(PQexecParams(
+        conn_.get(),
+        "SELECT a.attnum, pg_catalog.quote_ident(a.attname), "
+        "a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '', "
+        "(SELECT pg_catalog.array_position(i.indkey::int2[], a.attnum) - pg_catalog.array_lower(i.indkey::int2[], 1) + 1 "
+        " FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary), "
+        "pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) "
+        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
+        1, nullptr, params, nullptr, nullptr, 0)));
+    TTableInfo info;
+    const PGresult* rows = result.get();
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        info.QuotedName = PQgetvalue(rows, row, 4);
+        info.Columns.push_back(TTableColumn{std::atoi(PQgetvalue(rows, row, 0)), PQgetvalue(rows, row, 1),
+                                            PQgetvalue(rows, row, 2)[0] == 't',
+                                            PQgetisnull(rows, row, 3) ? 0 : std::atoi(PQgetvalue(rows, row, 3))});
+    }
+    tableInfos_.emplace_back(tableOid, std::move(info));
+    return tableInfos_.back().second;
+}
+
 // ---- TPgCursor -----------------------------------------------------------------------------------
 
 class TPgCursor : public TDataCursor {
@@ -867,42 +895,25 @@ bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget&
                 return false;
             }
     }
-    // The table's columns: number, quoted name, required, place in the primary key.
-    const std::string oidText = std::to_string(table);
-    const char* params[] = {oidText.c_str()};
-    const TPgConnection::TResult result = connection.Checked(TPgConnection::TResult(PQexecParams(
-        connection.Conn(),
-        "SELECT a.attnum, pg_catalog.quote_ident(a.attname), "
-        "a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '', "
-        "(SELECT pg_catalog.array_position(i.indkey::int2[], a.attnum) FROM pg_catalog.pg_index i "
-        " WHERE i.indrelid = a.attrelid AND i.indisprimary), "
-        "pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) "
-        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
-        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
-        "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
-        1, nullptr, params, nullptr, nullptr, 0)));
-    const PGresult* rows = result.get();
+    const TPgConnection::TTableInfo& info = connection.TableInfo(table);
+    target.Table = TextFromServer(info.QuotedName);
     std::vector<std::pair<int, int>> key;  // (place in the key, result column)
     int keyParts = 0;
     std::string missingKey;
     target.Columns.assign(defs.size(), std::string());
-    for (int row = 0; row < PQntuples(rows); ++row) {
-        const int number = std::atoi(PQgetvalue(rows, row, 0));
-        const bool inKey = !PQgetisnull(rows, row, 3);
-        keyParts += inKey ? 1 : 0;
-        target.Table = TextFromServer(PQgetvalue(rows, row, 4));
-        const auto read = std::find_if(origins.begin(), origins.end(), [&](const auto& o) { return o.second == number; });
-        if (inKey && read == origins.end() && missingKey.empty()) missingKey = TextFromServer(PQgetvalue(rows, row, 1));
+    for (const TPgConnection::TTableColumn& column : info.Columns) {
+        keyParts += column.KeyPart > 0 ? 1 : 0;
+        const auto read = std::find_if(origins.begin(), origins.end(), [&](const auto& o) { return o.second == column.Number; });
+        if (column.KeyPart > 0 && read == origins.end() && missingKey.empty()) missingKey = TextFromServer(column.QuotedName);
         for (std::size_t i = 0; i < defs.size(); ++i) {
-            if (origins[i].second != number) continue;
-            const std::string_view name = PQgetvalue(rows, row, 1);
-            target.Columns[i] = TextFromServer(name);
-            if (Win1252ToUtf8(target.Columns[i]) != name) {
+            if (origins[i].second != column.Number) continue;
+            target.Columns[i] = TextFromServer(column.QuotedName);
+            if (Win1252ToUtf8(target.Columns[i]) != column.QuotedName) {
                 reason = "the name of the column '" + defs[i].Name + "' has characters Windows-1252 lacks";
                 return false;
             }
-            defs[i].Required = PQgetvalue(rows, row, 2)[0] == 't';
-            if (inKey) key.emplace_back(std::atoi(PQgetvalue(rows, row, 3)), static_cast<int>(i));
+            defs[i].Required = column.Required;
+            if (column.KeyPart > 0) key.emplace_back(column.KeyPart, static_cast<int>(i));
         }
     }
     if (keyParts == 0) {
