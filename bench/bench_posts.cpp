@@ -75,6 +75,13 @@ void PostAmounts(vcl::TDatabase& db, vcl::TTable& table, double base) {
     db.Commit();
 }
 
+// The amounts of the rows after the first kPosts as the tables are filled (id * 0.25).
+std::vector<double> FilledAmounts() {
+    std::vector<double> amounts(kPosts);
+    for (int i = 0; i < kPosts; ++i) amounts[static_cast<std::size_t>(i)] = (kPosts + 1 + i) * 0.25;
+    return amounts;
+}
+
 // The table opened with its first kPosts records read, ready for posting.
 void OpenForPosts(vcl::TTable& table, vcl::TDatabase& db, const char* name) {
     table.SetDatabase(&db);
@@ -103,10 +110,9 @@ void BM_SQLitePreparedUpdate(benchmark::State& state) {
     sqlite3_stmt* update = nullptr;
     sqlite3_prepare_v2(db, "UPDATE \"main\".\"people\" SET \"amount\" = ? WHERE \"id\" = ? AND \"amount\" IS ?", -1,
                        &update, nullptr);
-    // Rows after the table's: their amounts as the fill wrote them (id * 0.25).
-    std::vector<double> amounts(kPosts);
-    for (int i = 0; i < kPosts; ++i) amounts[static_cast<std::size_t>(i)] = (kPosts + 1 + i) * 0.25;
-    double base = 1;
+    // Rows after the table's, their amounts as the last call left them.
+    static std::vector<double> amounts = FilledAmounts();
+    static double base = 1;
     for (auto _ : state) {
         base += 1;
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -163,7 +169,8 @@ void CreatePgTables() {
                "FROM generate_series(1, " + std::to_string(kRows) + ") AS n");
     db.ExecSQL("CREATE TABLE posted AS SELECT * FROM people WHERE id <= " + std::to_string(2 * kPosts));
     db.ExecSQL("ALTER TABLE posted ADD PRIMARY KEY (id)");
-    db.ExecSQL("VACUUM (FREEZE, ANALYZE) people; VACUUM (FREEZE, ANALYZE) posted");
+    db.ExecSQL("VACUUM (FREEZE, ANALYZE) people");
+    db.ExecSQL("VACUUM (FREEZE, ANALYZE) posted");
 }
 
 void BM_PgPostsThroughTable(benchmark::State& state) {
@@ -187,9 +194,8 @@ void BM_PgPreparedUpdate(benchmark::State& state) {
                       ("UPDATE " + Schema() + ".posted SET amount = $1 WHERE id = $2 AND amount IS NOT DISTINCT FROM $3")
                           .c_str(),
                       0, nullptr));
-    std::vector<double> amounts(kPosts);
-    for (int i = 0; i < kPosts; ++i) amounts[static_cast<std::size_t>(i)] = (kPosts + 1 + i) * 0.25;
-    double base = 1;
+    static std::vector<double> amounts = FilledAmounts();
+    static double base = 1;
     char value[32], key[32], old[32];
     const char* params[] = {value, key, old};
     for (auto _ : state) {

@@ -526,7 +526,8 @@ class TDataResolver {
 public:
     virtual ~TDataResolver() = default;
     // Writes the changed columns of a row. original: the row as read; row: as posted.
-    // False when no row matched (changed or deleted by someone else).
+    // False when no row matched (changed or deleted by someone else). The spans are read
+    // before anything is written: ReadRemainingRows may move the rows they point into.
     virtual bool Modify(std::span<const TFieldValue> original, std::span<const TFieldValue> row,
                         const TColumnSet& changed) = 0;
     // Inserts a row with the given columns (the others take their defaults) and writes

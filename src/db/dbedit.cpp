@@ -191,14 +191,14 @@ bool TDataSet::WriteBack() {
         return true;
     }
     // Columns read inexactly are never written, nor used to find the row.
-    TColumnSet changed = changed_;
-    const TColumnSet exact = ExactColumns(editRow_);
-    for (std::size_t c = 0; c < changed.size(); ++c) changed[c] = changed[c] && exact[c];
-    if (std::find(changed.begin(), changed.end(), true) == changed.end()) return true;
-    // A copy: the rows may grow while the resolver writes (ReadRemainingRows).
-    const std::span<const TFieldValue> row = Row(editRow_);
-    const std::vector<TFieldValue> original(row.begin(), row.end());
-    return resolver_->Modify(original, buffer_, changed);
+    if (!inexact_.empty()) {
+        const TColumnSet exact = ExactColumns(editRow_);
+        for (std::size_t c = 0; c < changed_.size(); ++c) changed_[c] = changed_[c] && exact[c];
+    }
+    if (!Modified()) return true;
+    // The resolver binds the original values before it writes anything, so the rows may
+    // grow meanwhile (ReadRemainingRows).
+    return resolver_->Modify(Row(editRow_), buffer_, changed_);
 }
 
 void TDataSet::Post() {
@@ -254,9 +254,7 @@ void TDataSet::Delete() {
     if (self.Gone()) return;
     CheckCanModify();
     if (current_ < 0) return;
-    const std::span<const TFieldValue> row = Row(current_);
-    const std::vector<TFieldValue> original(row.begin(), row.end());
-    if (!resolver_->Delete(original, ExactColumns(current_))) throw EDatabaseError(Described(kChangedByOther));
+    if (!resolver_->Delete(Row(current_), ExactColumns(current_))) throw EDatabaseError(Described(kChangedByOther));
     RemoveRow(current_);
     // The next record takes the place; after the last one, the one before.
     if (!HasRow(current_)) current_ = fetched_ - 1;

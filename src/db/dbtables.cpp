@@ -420,15 +420,15 @@ private:
     }
 
     TSQLStatement& Statement(TKind kind, const TColumnSet& columns) {
-        auto key = std::make_pair(kind, columns);
-        auto it = statements_.find(key);
-        if (it == statements_.end()) it = statements_.emplace(std::move(key), TSQLStatement(database_, Sql(kind, columns))).first;
+        auto& statements = statements_[kind];
+        auto it = statements.find(columns);
+        if (it == statements.end()) it = statements.emplace(columns, TSQLStatement(database_, Sql(kind, columns))).first;
         return it->second;
     }
 
     TDatabase& database_;
     TTableTarget target_;
-    std::map<std::pair<TKind, TColumnSet>, TSQLStatement> statements_;
+    std::map<TColumnSet, TSQLStatement> statements_[3];  // by kind, then by the columns named
 };
 
 }  // namespace
