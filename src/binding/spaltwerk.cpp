@@ -263,8 +263,6 @@ TSpaltwerk::~TSpaltwerk() {
         GiveBack<BindingBeforeCloseHandler>(dataSet_->BeforeClose, OldBeforeClose, this);
     }
     if (keyForm_ != nullptr) GiveBack<BindingKeyHandler>(keyForm_->OnKeyDown, OldKeyDown, this);
-    // Tell whoever keeps our handlers (other bindings) while our kept ones are still here.
-    BeforeDestruction();
 }
 
 // ---- Taking over the events -------------------------------------------------------------

@@ -26,16 +26,15 @@ vcl::TDataSet* TMerken::DataSet() const noexcept {
 
 std::string TMerken::Key() const { return DataSetKey(DataSet()); }
 
-TMerken::~TMerken() { BeforeDestruction(); }  // the controller hears of it as a TMerken
+TMerken::~TMerken() = default;
 
 // ---- Controller ---------------------------------------------------------------------
 
 TEditor::TEditor(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TEditor::~TEditor() {
-    // The window and the records go now, while the list that names them still exists;
-    // being owned, they leave without notices back to this half-destroyed controller.
-    BeforeDestruction();
+    // The window and the records went in the destroy path, while the list that names them
+    // still existed; being owned, they left without notices back to the controller.
     form_ = nullptr;
     merken_.clear();
 }

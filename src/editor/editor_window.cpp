@@ -132,10 +132,9 @@ TMainSpaltwerkEdtior::TMainSpaltwerkEdtior(vcl::TComponent* owner) : vcl::TForm(
     CreateControls();
 }
 
-TMainSpaltwerkEdtior::~TMainSpaltwerkEdtior() {
-    // The controls go while the working list and the handlers' state still exist.
-    BeforeDestruction();
-}
+// Freed with delete, the controls went in the destroy path while the working list and
+// the handlers' state still existed.
+TMainSpaltwerkEdtior::~TMainSpaltwerkEdtior() = default;
 
 vcl::TEdit* TMainSpaltwerkEdtior::CaptionCell(const char* name, const char* text, int top, int tabOrder) {
     auto* cell = new vcl::TEdit(this);
