@@ -56,12 +56,13 @@ inline std::string CommandPath(const CLI::App& app) {
 }
 
 // What was wrong, in CLI11's words, except for a word where a command was expected: CLI11
-// would only say that a command is required or that the word was not expected.
+// would only say that a command is required or that the word was not expected. The first
+// word it did not take is named: an unknown option or an unknown command.
 inline std::string Complaint(CLI::App& app, const CLI::ParseError& e) {
     const bool hasCommands = !app.get_subcommands([](CLI::App*) { return true; }).empty();
     if (hasCommands && app.get_subcommands().empty())
         for (const std::string& word : app.remaining())
-            if (!word.starts_with("-")) return "unknown command '" + word + "'";
+            return (word.starts_with("-") ? "unknown option '" : "unknown command '") + word + "'";
     if (hasCommands && app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr)
         return "missing command";
     return e.what();

@@ -11,8 +11,30 @@ install(TARGETS ${SPALTWERK_EXPORTED_LIBRARIES} ${SPALTWERK_WINDOW_LIBRARIES} EX
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR})
-install(DIRECTORY src/ DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
+# The public headers: what an application includes, and what those include. Internal ones
+# (event chaining, the file reader, the backend's widgets and its Xlib wall) stay out.
+set(SPALTWERK_PUBLIC_HEADERS
+  vcl/classes.h vcl/sysutils.h vcl/graphics.h vcl/widgetset.h vcl/forms.h vcl/stdctrls.h
+  vcl/dialogs.h vcl/dbgrids.h vcl/text/terminal.h vcl/text/formtext.h
+  db/db.h db/dbtables.h db/pgsql.h
+  store/fixed_string.h store/records.h store/settings_model.h store/settings_key.h
+  store/main_spaltwerk.h
+  binding/spaltwerk.h binding/color_spaltwerk.h
+  editor/editor.h editor/editor_window.h
+  package/register.h)
+if(SPALTWERK_WINDOW_LIBRARIES)
+  list(APPEND SPALTWERK_PUBLIC_HEADERS vcl_fltk/widgetset.h)  # the window backend's entry point
+endif()
+foreach(header ${SPALTWERK_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES src/${header} DESTINATION ${SPALTWERK_INSTALL_INCLUDEDIR}/${folder})
+endforeach()
 install(TARGETS ${SPALTWERK_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Everything the install puts in place, built by one target: what scripts/demo builds, so
+# that `cmake --install` works right after it.
+add_custom_target(installable)
+add_dependencies(installable ${SPALTWERK_EXPORTED_LIBRARIES} ${SPALTWERK_WINDOW_LIBRARIES} ${SPALTWERK_PROGRAMS})
 
 # A sanitized build's libraries need the sanitizers' run-time libraries wherever they link.
 if(SPALTWERK_SANITIZE)

@@ -38,6 +38,9 @@ int WholeNumber(const std::string& row, std::string_view value) {
     return number;
 }
 
+// The widest column a grid shows sensibly: as wide as the longest text field's own width.
+constexpr int kWidestColumn = 255;
+
 // The rows keep texts of a fixed length in the settings file; a longer one would be cut.
 void CheckLength(const std::string& row, std::string_view value, std::size_t capacity) {
     if (value.size() > capacity)
@@ -62,7 +65,7 @@ std::string CheckedRowValue(const std::string& row, std::string_view value, cons
     // A value is one line of text in the settings file and is shown in grids: no control
     // characters.
     for (const char c : value)
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F')
+        if (vcl::IsControlByte(static_cast<unsigned char>(c)))
             Refuse(row, QuotedValue(value) + " holds a control character");
     // The editor ignores these texts in every row: they would change nothing.
     const std::string trimmed = vcl::Trim(value);
@@ -80,7 +83,10 @@ std::string CheckedRowValue(const std::string& row, std::string_view value, cons
         return trimmed;
     }
     if (row == "Length") {
-        if (WholeNumber(row, trimmed) < 0) Refuse(row, QuotedValue(value) + " is no width (0 or more)");
+        const int width = WholeNumber(row, trimmed);
+        if (width < 0 || width > kWidestColumn)
+            Refuse(row, QuotedValue(value) + " is no width: 0 (the field's own width) to " +
+                            std::to_string(kWidestColumn) + " characters");
         return trimmed;
     }
     if (row == "Color") {

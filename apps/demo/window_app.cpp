@@ -16,14 +16,15 @@ namespace demo {
 
 namespace {
 
-const char* StatusName(spaltwerk::TFSTATUS status) {
+// The status line: the store's status and what the enabled buttons do in it.
+const char* StatusText(spaltwerk::TFSTATUS status) {
     switch (status) {
-        case spaltwerk::fsOFF: return "off";
-        case spaltwerk::fsGO: return "go";
-        case spaltwerk::fsLEARN: return "learn";
-        case spaltwerk::fsWORK: return "work";
+        case spaltwerk::fsOFF: return "Status: off. Open reads the settings file.";
+        case spaltwerk::fsGO: return "Status: go. Learn records layouts, run applies them.";
+        case spaltwerk::fsLEARN: return "Status: learn. run applies layouts, Close learns and writes.";
+        case spaltwerk::fsWORK: return "Status: work. Learn records layouts, Close writes the file.";
     }
-    return "?";
+    return "Status: ?";
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& setting
     ButtonRun = Button("ButtonRun", "run", "Gespeicherte Layouts anwenden", 2, &TMainWindow::Run);
     ButtonClose = Button("ButtonClose", "Close", "Einstellungsdatei schreiben (Status off)", 3, &TMainWindow::Close);
 
-    Status = Line("EditStatus", 360, 12, 200);
+    Status = Line("EditStatus", 360, 12, 452);
     Line("EditSettings", 8, 42, 804)->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
     Line("EditHotKey", 8, 62, 804)
         ->SetText("Ctrl+Alt+Shift+F9 opens the field editor (status work). Drag a column title to move "
@@ -56,7 +57,17 @@ TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& setting
     ShowStatus();
 }
 
-void TMainWindow::ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
+void TMainWindow::ShowStatus() {
+    using spaltwerk::fsGO, spaltwerk::fsLEARN, spaltwerk::fsOFF, spaltwerk::fsWORK;
+    const spaltwerk::TFSTATUS status = form_.Store->Status;
+    Status->SetText(StatusText(status));
+    // As the store's operations act: Open from off, Learn from go and work, run from go and
+    // learn, Close (which writes) from learn and work.
+    ButtonOpen->SetEnabled(status == fsOFF);
+    ButtonLearn->SetEnabled(status == fsGO || status == fsWORK);
+    ButtonRun->SetEnabled(status == fsGO || status == fsLEARN);
+    ButtonClose->SetEnabled(status == fsLEARN || status == fsWORK);
+}
 
 bool TMainWindow::Shutdown() {
     const bool writes = form_.Store->Status == spaltwerk::fsLEARN || form_.Store->Status == spaltwerk::fsWORK;
@@ -98,6 +109,8 @@ void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder) {
 }
 
 void TMainWindow::Open() {
+    // Read again while open, the file would replace what the editor saved since.
+    if (form_.Store->Status != spaltwerk::fsOFF) return;
     form_.Store->Open();
     ShowStatus();
 }

@@ -23,7 +23,9 @@ public:
     vcl::TButton* ButtonClose; // closes the datasets (learning them in fsLEARN) and the store
     vcl::TEdit* Status;
 
-    // Shows the store's status.
+    // Shows the store's status and what the buttons do in it; only the buttons that act in
+    // it are enabled (Open only while the store is off, so that it never reads the file
+    // over settings saved since).
     void ShowStatus();
     // What closing the window does, as in an application: the datasets and the store close.
     // Returns whether the store wrote its file (it does in the learning and working status).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "store/conditions.h"
 #include "store/settings_file.h"
 #include "store/settings_model.h"
 #include "vcl/sysutils.h"
@@ -155,10 +156,8 @@ std::size_t DisplayWidth(std::string_view utf8) {
     return width;
 }
 
-const char* FunctionName(spaltwerk::TFFUNKTION f) {
-    static const char* const kNames[] = {"cfFalse",  "cfTrue",   "cfLower",       "cfLowerEqual",
-                                         "cfEqual",  "cfHigher", "cfHigherEqual", "cfNot"};
-    return f <= spaltwerk::cfNot ? kNames[f] : "?";
+std::string FunctionName(spaltwerk::TFFUNKTION f) {
+    return f <= spaltwerk::cfNot ? std::string("cf") + spaltwerk::kConditionNames[f] : "?";
 }
 
 // A table whose columns are as wide as their widest cell; numbers align to the right.

@@ -14,8 +14,6 @@ TColorSpaltwerk::TColorSpaltwerk(vcl::TComponent* owner) : vcl::TComponent(owner
 
 TColorSpaltwerk::~TColorSpaltwerk() {
     if (grid_ != nullptr) chaining::GiveBack<ColorDrawCellHandler>(grid_->OnDrawDataCell, OldDrawDataCell, this);
-    // Tell whoever keeps our handler (another colour component) while our kept one is here.
-    BeforeDestruction();
     grid_ = nullptr;
     binding_ = nullptr;
     OldDrawDataCell = nullptr;

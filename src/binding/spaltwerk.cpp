@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 #include <memory>
+#include <unordered_map>
 #include <variant>
 
 #include "binding/chaining.h"
@@ -38,7 +39,36 @@ void ApplyField(vcl::TField& field, const TFeld& feld) {
     SetDisplayMask(field, std::string(feld.DisplayMask()));
 }
 
-// A colour below 0 is never painted.
+// ---- Keeping colour rules over learning ----------------------------------------------------
+
+// A stored setting's colour rule, kept while its entry is learnt again.
+struct TColourRule {
+    int Color = -1;
+    TFFUNKTION Function = cfFalse;
+    std::string Value;
+};
+// By the upper-cased stored name, as FELD_ADD tells names apart; the first of a name.
+using TColourRules = std::unordered_map<std::string, TColourRule>;
+
+TColourRules RulesOf(const TFelder& entry) {
+    TColourRules rules;
+    for (const TFeld& feld : entry.Fields)
+        if (feld.Function != cfFalse || feld.Color != -1 || !feld.Value().empty())
+            rules.try_emplace(vcl::UpperCase(feld.FieldName()),
+                              TColourRule{feld.Color, feld.Function, std::string(feld.Value())});
+    return rules;
+}
+
+// A field learnt again keeps the rule of the setting it replaces; a new field has none.
+void KeepRule(const TColourRules& rules, TFeld& learnt) {
+    if (rules.empty()) return;
+    const auto kept = rules.find(StoredFieldName(learnt.FieldName()));
+    if (kept == rules.end()) return;
+    learnt.Color = kept->second.Color;
+    learnt.Function = kept->second.Function;
+    learnt.SetValue(kept->second.Value);
+}
+
 
 // ---- Colour rules ---------------------------------------------------------------------------
 
@@ -233,8 +263,6 @@ TSpaltwerk::~TSpaltwerk() {
         GiveBack<BindingBeforeCloseHandler>(dataSet_->BeforeClose, OldBeforeClose, this);
     }
     if (keyForm_ != nullptr) GiveBack<BindingKeyHandler>(keyForm_->OnKeyDown, OldKeyDown, this);
-    // Tell whoever keeps our handlers (other bindings) while our kept ones are still here.
-    BeforeDestruction();
 }
 
 // ---- Taking over the events -------------------------------------------------------------
@@ -267,8 +295,17 @@ void TSpaltwerk::SetDataSet(vcl::TDataSet* Value) {
         dataSet_->AfterOpen = BindingAfterOpenHandler{this};
         dataSet_->BeforeClose = BindingBeforeCloseHandler{this};
     }
+    HearLayoutOf(dataSet_);
     currentFelder_ = nullptr;
     ColorOn = false;
+}
+
+void TSpaltwerk::HearLayoutOf(vcl::TDataSet* dataSet) {
+    if (layoutSource_ == nullptr) {
+        layoutSource_ = std::make_unique<vcl::TDataSource>(nullptr);
+        layoutSource_->AddLink(&layoutListener_);
+    }
+    layoutSource_->SetDataSet(dataSet);
 }
 
 void TSpaltwerk::MakeActive() {
@@ -326,9 +363,18 @@ std::bitset<256> TSpaltwerk::RuledPositions() {
     std::bitset<256> ruled;
     if (main_ == nullptr) return ruled;
     EnsureColorTable();
+    if (!TableFieldsInPlace()) RebuildColorTable();
     for (std::size_t slot = 0; slot < colorTable_.size(); ++slot)
         if (colorTable_[slot] != nullptr && colorTable_[slot]->Function != cfFalse) ruled.set(slot);
     return ruled;
+}
+
+bool TSpaltwerk::TableFieldsInPlace() const {
+    const int count = dataSet_ != nullptr ? dataSet_->FieldCount() : 0;
+    for (std::size_t slot = 0; slot < tableFields_.size(); ++slot)
+        if (tableFields_[slot] != (static_cast<int>(slot) < count ? dataSet_->Fields(static_cast<int>(slot)) : nullptr))
+            return false;
+    return true;
 }
 
 vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
@@ -338,12 +384,25 @@ vcl::TColor TSpaltwerk::COLOR(vcl::TField* Field, vcl::TDBGrid* Grid) {
 
 void TSpaltwerk::RebuildColorTable() {
     colorTable_.fill(nullptr);
-    if (TFelder* entry = CurrentFelder()) {
-        std::size_t position = 0;
+    tableFields_.fill(nullptr);
+    const int count = dataSet_ != nullptr ? dataSet_->FieldCount() : 0;
+    for (int position = 0; position < count && position < static_cast<int>(tableFields_.size()); ++position)
+        tableFields_[static_cast<std::size_t>(position)] = dataSet_->Fields(position);
+    TFelder* entry = CurrentFelder();
+    if (entry != nullptr && count > 0) {
+        // Each rule goes to the place where its field stands now; settings after the 256th
+        // and fields from position 256 on take no part.
+        const TFieldsBySetting fields(*dataSet_);
+        std::size_t considered = 0;
         for (TFeld& feld : entry->Fields) {
-            if (position == colorTable_.size()) break;
-            ReadRuleValue(ruleValues_[position], feld.Value());
-            colorTable_[position++] = &feld;
+            if (considered++ == colorTable_.size()) break;
+            const vcl::TField* field = fields.Find(feld.FieldName());
+            if (field == nullptr || field->Index() < 0 || field->Index() >= static_cast<int>(colorTable_.size()))
+                continue;
+            const auto slot = static_cast<std::size_t>(field->Index());
+            if (colorTable_[slot] != nullptr) continue;  // a name is taken once
+            ReadRuleValue(ruleValues_[slot], feld.Value());
+            colorTable_[slot] = &feld;
         }
     }
     tableGeneration_ = main_->Generation();
@@ -409,7 +468,7 @@ void TSpaltwerk::Apply() {
         // Hide everything first: a field the entry does not name stays hidden.
         for (int i = 0; i < fieldCount; ++i) dataSet_->Fields(i)->SetVisible(false);
         for (const TFeld& feld : entry->Fields) {
-            vcl::TField* field = dataSet_->FindField(feld.FieldName());
+            vcl::TField* field = FieldOfSetting(*dataSet_, feld.FieldName());
             if (field == nullptr) continue;
             ++applied;
             ApplyField(*field, feld);
@@ -422,12 +481,17 @@ void TSpaltwerk::Apply() {
 
 void TSpaltwerk::Learn() {
     const TSettingsKey key = SettingsKey();
-    main_->DeleteFelder(main_->FindFelder(key.FormName, key.DataSetName, key.Tag));
+    TFelder* old = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
+    const TColourRules rules = old != nullptr ? RulesOf(*old) : TColourRules{};
+    main_->DeleteFelder(old);
     TFelder* entry = main_->FELDER_ADD(NewFelder(key));
     // A rejected entry (its cut names equal a stored one) would discard every field too.
     if (entry == nullptr) return;
-    for (int i = 0; i < dataSet_->FieldCount(); ++i)
-        main_->FELD_ADD(entry, std::make_unique<TFeld>(SettingsOfField(*dataSet_->Fields(i))));
+    for (int i = 0; i < dataSet_->FieldCount(); ++i) {
+        TFeld learnt = SettingsOfField(*dataSet_->Fields(i));
+        KeepRule(rules, learnt);
+        main_->FELD_ADD(entry, std::make_unique<TFeld>(std::move(learnt)));
+    }
 }
 
 void TSpaltwerk::OpenEditor(TFelder* entry) {

@@ -103,7 +103,8 @@ public:
     // False makes the binding rebuild its colour table before it answers the next cell.
     bool ColorOn = false;
     void SetColorOff();
-    // The colour rules by field position, as last built.
+    // The colour rules by field position, as last built: entry n is the rule of the field
+    // that stood at position n then, found by its name among the first 256 settings.
     const std::array<TFeld*, 256>& ColorTable() const noexcept { return colorTable_; }
 
     // The entry applied at the last open, or null. It stays the source of the colour rules
@@ -124,9 +125,10 @@ public:
     void BeforeClose(vcl::TDataSet* DataSet);
 
     // The colour of the field's cell in the row being drawn: the rule's colour when the
-    // rule of the field's position holds for the field's value, else the grid's FixedColor.
-    // Called once per painted cell: one table lookup, the table rebuilt only after
-    // SetColorOff or when the store deleted or replaced entries.
+    // field's own rule (the setting of its name in CurrentFelder) holds for the field's
+    // value, else the grid's FixedColor. Called once per painted cell: one table lookup by
+    // the field's position, the table rebuilt only after SetColorOff, when the dataset's
+    // fields moved or when the store deleted or replaced entries.
     vcl::TColor COLOR(vcl::TField* Field, vcl::TDBGrid* Grid);
     // As COLOR, for the cells of one paint: a date rule that compares with the current
     // moment takes it from `now`, once per paint instead of once per cell.
@@ -137,8 +139,8 @@ public:
         if (Field == nullptr || main_ == nullptr) return result;
         const int index = Field->Index();
         if (index < 0 || index >= static_cast<int>(colorTable_.size())) return result;
-        EnsureColorTable();
         const auto slot = static_cast<std::size_t>(index);
+        if (!ColorTableFits(*Field, slot)) return result;
         const TFeld* rule = colorTable_[slot];
         if (rule == nullptr || rule->Function == cfFalse) return result;
         return RuleColour(*rule, slot, *Field, result, now);
@@ -167,12 +169,27 @@ private:
     void EnsureColorTable() {
         if (!ColorOn || main_->Generation() != tableGeneration_) RebuildColorTable();
     }
+    // Whether the table's entry `slot` is the rule of this field, rebuilt first if needed.
+    // A field that stands elsewhere than when the table was built (a move whose data event
+    // is still held back) rebuilds it; a field of another dataset has no rule here.
+    bool ColorTableFits(const vcl::TField& field, std::size_t slot) {
+        EnsureColorTable();
+        if (tableFields_[slot] == &field) [[likely]]
+            return true;
+        if (field.DataSet() != dataSet_) return false;
+        RebuildColorTable();
+        return tableFields_[slot] == &field;
+    }
     void RebuildColorTable();
+    // Whether the table was built for the fields standing where they stand now.
+    bool TableFieldsInPlace() const;
     void Apply();
     void Learn();
     void OpenEditor(TFelder* entry);
 
     void Watch(vcl::TComponent* component);
+    // Links the layout listener to the dataset (or to none).
+    void HearLayoutOf(vcl::TDataSet* dataSet);
     void WatchBindingIn(const vcl::TDataSetNotifyEvent& slot);
     void WatchBindingIn(const vcl::TKeyEvent& slot);
     void ForgetDataSet();
@@ -185,8 +202,24 @@ private:
     TFelderStamp felderStamp_;            // of currentFelder_, to tell it from a new entry at its address
     std::uint64_t felderGeneration_ = 0;  // the store's generation when currentFelder_ was checked
     std::array<TFeld*, 256> colorTable_{};
+    std::array<const vcl::TField*, 256> tableFields_{};  // the field at each position when it was built
     std::array<TRuleValue, 256> ruleValues_{};  // the comparison values of colorTable_'s rules
     std::uint64_t tableGeneration_ = 0;  // the store's generation when colorTable_ was built
+
+    // Hears the dataset's data events: when its fields move (or it opens or closes), the
+    // table is out of date.
+    class TLayoutListener final : public vcl::TDataAware {
+    public:
+        explicit TLayoutListener(TSpaltwerk& binding) : binding_(binding) {}
+        void DataChanged(vcl::TDataEvent event) override {
+            if (event != vcl::deDataSetScroll) binding_.ColorOn = false;
+        }
+
+    private:
+        TSpaltwerk& binding_;
+    };
+    TLayoutListener layoutListener_{*this};
+    std::unique_ptr<vcl::TDataSource> layoutSource_;  // links the listener to the dataset
 };
 
 }  // namespace spaltwerk

@@ -26,16 +26,15 @@ vcl::TDataSet* TMerken::DataSet() const noexcept {
 
 std::string TMerken::Key() const { return DataSetKey(DataSet()); }
 
-TMerken::~TMerken() { BeforeDestruction(); }  // the controller hears of it as a TMerken
+TMerken::~TMerken() = default;
 
 // ---- Controller ---------------------------------------------------------------------
 
 TEditor::TEditor(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
 TEditor::~TEditor() {
-    // The window and the records go now, while the list that names them still exists;
-    // being owned, they leave without notices back to this half-destroyed controller.
-    BeforeDestruction();
+    // The window and the records went in the destroy path, while the list that names them
+    // still existed; being owned, they left without notices back to the controller.
     form_ = nullptr;
     merken_.clear();
 }
@@ -257,16 +256,17 @@ void TEditor::refresh_query(const std::string& Key) {
     window->FelderStamp = found->Stamp;
     window->WorkFields.clear();
 
-    // The stored settings by upper-cased field name; of several for one name the last wins.
-    std::unordered_map<std::string, const TFeld*> stored;
-    for (const TFeld& setting : found->Felder->Fields) stored[vcl::UpperCase(setting.FieldName())] = &setting;
-
+    // The stored settings by the field they name; of several for one field the last wins.
     vcl::TDataSet& dataset = *found->DataSet();
+    const TFieldsBySetting fields(dataset);
+    std::unordered_map<const vcl::TField*, const TFeld*> stored;
+    for (const TFeld& setting : found->Felder->Fields)
+        if (const vcl::TField* field = fields.Find(setting.FieldName())) stored[field] = &setting;
+
     for (int i = 0; i < dataset.FieldCount(); ++i) {
         const vcl::TField& field = *dataset.Fields(i);
         TFeld record = SettingsOfField(field);
-        if (const auto match = stored.find(vcl::UpperCase(field.FieldName())); match != stored.end())
-            record = *match->second;
+        if (const auto match = stored.find(&field); match != stored.end()) record = *match->second;
         window->WorkFields.push_back(record);
         window->ListBox1->Items.Add(std::string(record.FieldName()));
     }

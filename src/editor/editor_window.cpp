@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/conditions.h"
 #include "store/field_masks.h"
 #include "package/pictures.h"
 #include "store/conversions.h"
@@ -16,19 +17,9 @@ namespace spaltwerk {
 
 namespace {
 
-// The names of the colour conditions as the Function row shows and reads them.
-constexpr std::array<const char*, 8> kFunctionNames = {"FALSE",  "TRUE",        "LOWER", "LOWEREQUAL",
-                                                       "EQUAL",  "HIGHER",      "HIGHEREQUAL", "NOT"};
-
+// The condition's name as the Function row shows it: upper case.
 std::string FunctionName(TFFUNKTION function) {
-    return function <= cfNot ? kFunctionNames[function] : kFunctionNames[cfFalse];
-}
-
-// The condition of an upper-cased name; any other text gives cfFalse.
-TFFUNKTION FunctionOfName(std::string_view name) {
-    for (std::size_t i = 0; i < kFunctionNames.size(); ++i)
-        if (name == kFunctionNames[i]) return static_cast<TFFUNKTION>(i);
-    return cfFalse;
+    return vcl::UpperCase(kConditionNames[function <= cfNot ? function : cfFalse]);
 }
 
 std::string FlagText(bool value) { return value ? "TRUE" : "FALSE"; }
@@ -43,8 +34,6 @@ constexpr int kFirstRowTop = 144;
 constexpr int kColorRowWidth = 97;  // room for the colour button beside it
 
 constexpr const char* kFlagItems[] = {"FALSE", "TRUE"};
-constexpr const char* kFunctionItems[] = {"False", "True", "Lower", "LowerEqual", "Equal", "Higher", "HigherEqual",
-                                          "Not"};
 
 // ---- How each row shows a working record and applies its text -------------------------
 
@@ -103,7 +92,8 @@ void ApplyColor(const TInput& in, vcl::TField&, TFeld* record) {
 }
 
 void ApplyFunction(const TInput& in, vcl::TField&, TFeld* record) {
-    if (record != nullptr) record->Function = FunctionOfName(vcl::UpperCase(in.Typed));
+    // Any other text gives no rule.
+    if (record != nullptr) record->Function = ConditionOfName(in.Typed).value_or(cfFalse);
 }
 
 void ApplyValue(const TInput& in, vcl::TField&, TFeld* record) {
@@ -121,12 +111,7 @@ bool AcceptsWholeNumber(const vcl::TField&, std::string_view text) {
 
 bool AcceptsMask(const vcl::TField& field, std::string_view) { return DisplayMaskOf(field).has_value(); }
 
-bool AcceptsFunctionName(const vcl::TField&, std::string_view text) {
-    const std::string name = vcl::UpperCase(text);
-    for (const char* known : kFunctionNames)
-        if (name == known) return true;
-    return false;
-}
+bool AcceptsFunctionName(const vcl::TField&, std::string_view text) { return ConditionOfName(text).has_value(); }
 
 }  // namespace
 
@@ -147,10 +132,9 @@ TMainSpaltwerkEdtior::TMainSpaltwerkEdtior(vcl::TComponent* owner) : vcl::TForm(
     CreateControls();
 }
 
-TMainSpaltwerkEdtior::~TMainSpaltwerkEdtior() {
-    // The controls go while the working list and the handlers' state still exist.
-    BeforeDestruction();
-}
+// Freed with delete, the controls went in the destroy path while the working list and
+// the handlers' state still existed.
+TMainSpaltwerkEdtior::~TMainSpaltwerkEdtior() = default;
 
 vcl::TEdit* TMainSpaltwerkEdtior::CaptionCell(const char* name, const char* text, int top, int tabOrder) {
     auto* cell = new vcl::TEdit(this);
@@ -270,7 +254,7 @@ const std::array<TPropertyRow, 10>& TMainSpaltwerkEdtior::PropertyRows() {
          &W::Edit14Change, nullptr, true, ShowLength, ApplyLength, nullptr, AcceptsWholeNumber},
         {"Color", &W::Edit10, "Edit10", 21, &W::Edit12, nullptr, "Edit12", "", 7, kColorRowWidth, {},
          &W::Edit12Change, nullptr, true, ShowColor, ApplyColor, nullptr, AcceptsAny},
-        {"Function", &W::Edit15, "Edit15", 22, nullptr, &W::ComboBox5, "ComboBox5", "", 8, kRowWidth, kFunctionItems,
+        {"Function", &W::Edit15, "Edit15", 22, nullptr, &W::ComboBox5, "ComboBox5", "", 8, kRowWidth, kConditionNames,
          &W::ComboBox5Change, nullptr, true, ShowFunction, ApplyFunction, nullptr, AcceptsFunctionName},
         {"Value", &W::Edit16, "Edit16", 23, &W::Edit17, nullptr, "Edit17", "", 9, kRowWidth, {}, &W::Edit17Change,
          nullptr, true, ShowValue, ApplyValue, nullptr, AcceptsAny},
@@ -304,38 +288,22 @@ TFeld* TMainSpaltwerkEdtior::WorkRecord(std::string_view fieldName) {
     return nullptr;
 }
 
-namespace {
-
-// The first of each upper-cased name, built once for a pass over the selection, so that
-// selecting all of many fields costs no walk of the lists per field.
-template <class T>
-class TByName {
-public:
-    void Add(std::string_view name, T* item) { items_.try_emplace(vcl::UpperCase(name), item); }
-    T* Find(std::string_view name) const {
-        const auto found = items_.find(vcl::UpperCase(name));
-        return found != items_.end() ? found->second : nullptr;
-    }
-
-private:
-    std::unordered_map<std::string, T*> items_;
-};
-
-}  // namespace
-
 template <class Action>
 void TMainSpaltwerkEdtior::ForEachSelectedField(Action&& action) {
     vcl::TDataSet* dataset = DataSet();
     if (dataset == nullptr || ListBox1->SelCount() == 0) return;
-    // FindField's answer for every name: the first field in field order.
-    TByName<vcl::TField> fields;
-    for (int i = 0; i < dataset->FieldCount(); ++i) fields.Add(dataset->Fields(i)->FieldName(), dataset->Fields(i));
-    TByName<TFeld> records;
-    for (TFeld& record : WorkFields) records.Add(record.FieldName(), &record);
+    // Built once for a pass over the selection, so that selecting all of many fields costs
+    // no walk of the lists per field. The items and the records carry stored names.
+    const TFieldsBySetting fields(*dataset);
+    std::unordered_map<const vcl::TField*, TFeld*> records;  // the first record of each field
+    for (TFeld& record : WorkFields)
+        if (const vcl::TField* field = fields.Find(record.FieldName())) records.try_emplace(field, &record);
     for (int i = 0; i < ListBox1->Items.Count(); ++i) {
         if (!ListBox1->Selected(i)) continue;
-        // The working record is the one of the live field's own name.
-        if (vcl::TField* field = fields.Find(ListBox1->Items[i])) action(*field, records.Find(field->FieldName()));
+        vcl::TField* field = fields.Find(ListBox1->Items[i]);
+        if (field == nullptr) continue;
+        const auto record = records.find(field);
+        action(*field, record != records.end() ? record->second : nullptr);
     }
 }
 
@@ -460,21 +428,21 @@ void TMainSpaltwerkEdtior::ApplyRow(const TPropertyRow& row, std::string_view ty
 }
 
 void TMainSpaltwerkEdtior::ReorderWorkFields() {
-    // The records of each upper-cased name, in list order.
-    std::unordered_map<std::string, std::vector<std::list<TFeld>::iterator>> byName;
-    for (auto record = WorkFields.begin(); record != WorkFields.end(); ++record)
-        byName[vcl::UpperCase(record->FieldName())].push_back(record);
     std::list<TFeld> ordered;
     if (vcl::TDataSet* dataset = DataSet()) {
+        // The records of each field, in list order.
+        const TFieldsBySetting fields(*dataset);
+        std::unordered_map<const vcl::TField*, std::vector<std::list<TFeld>::iterator>> byField;
+        for (auto record = WorkFields.begin(); record != WorkFields.end(); ++record)
+            if (const vcl::TField* field = fields.Find(record->FieldName())) byField[field].push_back(record);
         for (int i = 0; i < dataset->FieldCount(); ++i) {
-            const auto named = byName.find(vcl::UpperCase(dataset->Fields(i)->FieldName()));
-            if (named == byName.end()) continue;
-            // Every record of that name moves, in its order; a name is taken once.
+            const auto named = byField.find(dataset->Fields(i));
+            if (named == byField.end()) continue;
+            // Every record of that field moves, in its order.
             for (const auto record : named->second) {
                 record->Index = i;
                 ordered.splice(ordered.end(), WorkFields, record);
             }
-            byName.erase(named);
         }
     }
     // What is left names no field of the dataset and goes with the old list.

@@ -1,6 +1,7 @@
 #include "store/field_masks.h"
 
 #include "db/db.h"
+#include "vcl/sysutils.h"
 
 namespace spaltwerk {
 
@@ -37,6 +38,49 @@ TFeld SettingsOfField(const vcl::TField& field) {
     feld.Readonly = field.ReadOnly();
     feld.Length = field.DisplayWidth();
     return feld;
+}
+
+// ---- Which live field a stored setting names ------------------------------------------
+
+std::string StoredFieldName(std::string_view fieldName) {
+    return vcl::UpperCase(fieldName.substr(0, TFeld::kNameCapacity));
+}
+
+namespace {
+
+bool LongerThanStored(std::string_view fieldName) noexcept { return fieldName.size() > TFeld::kNameCapacity; }
+
+}  // namespace
+
+vcl::TField* FieldOfSetting(const vcl::TDataSet& dataSet, std::string_view storedName) {
+    if (vcl::TField* field = dataSet.FindField(storedName)) return field;
+    if (storedName.size() != TFeld::kNameCapacity) return nullptr;  // a cut name is that long
+    const std::string wanted = vcl::UpperCase(storedName);
+    vcl::TField* found = nullptr;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        vcl::TField* field = dataSet.Fields(i);
+        if (!LongerThanStored(field->FieldName()) || StoredFieldName(field->FieldName()) != wanted) continue;
+        if (found != nullptr) return nullptr;  // two fields share the stored name
+        found = field;
+    }
+    return found;
+}
+
+TFieldsBySetting::TFieldsBySetting(const vcl::TDataSet& dataSet) {
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        vcl::TField* field = dataSet.Fields(i);
+        byName_.try_emplace(vcl::UpperCase(field->FieldName()), field);
+        if (!LongerThanStored(field->FieldName())) continue;
+        const auto [place, added] = byCutName_.try_emplace(StoredFieldName(field->FieldName()), field);
+        if (!added) place->second = nullptr;
+    }
+}
+
+vcl::TField* TFieldsBySetting::Find(std::string_view storedName) const {
+    const std::string wanted = vcl::UpperCase(storedName);
+    if (const auto named = byName_.find(wanted); named != byName_.end()) return named->second;
+    const auto cut = byCutName_.find(wanted);
+    return cut != byCutName_.end() ? cut->second : nullptr;
 }
 
 }  // namespace spaltwerk

@@ -18,19 +18,27 @@ const std::string TMainSpaltwerk::SettingsDirectory = "C:\\WINDOWS\\ZRK";
 
 TMainSpaltwerk::TMainSpaltwerk(vcl::TComponent* owner) : vcl::TComponent(owner) { Editor = new TEditor(this); }
 
-TMainSpaltwerk::~TMainSpaltwerk() {
+// Not freed with delete (on the stack, a member), the store ends here.
+TMainSpaltwerk::~TMainSpaltwerk() { Finish(); }
+
+void TMainSpaltwerk::Ending() {
+    Finish();
+    vcl::TComponent::Ending();
+}
+
+void TMainSpaltwerk::Finish() noexcept {
+    if (finished_) return;
+    finished_ = true;
     if (Status != fsOFF) {
         try {
             Close();
         } catch (...) {
-            vcl::ReportCurrentException(this);  // a destructor must not throw
+            vcl::ReportCurrentException(this);  // the destroy path must not throw
         }
     }
     model_.Clear();
     delete Editor;
     Editor = nullptr;
-    // Listeners hear of the store's end while it is still whole.
-    BeforeDestruction();
 }
 
 void TMainSpaltwerk::Notification(vcl::TComponent* component, vcl::TOperation operation) {

@@ -24,13 +24,13 @@ public:
 
     explicit TMainSpaltwerk(vcl::TComponent* owner);
     // Writes the file when the status asks for it (a write error is reported, never thrown),
-    // then destroys the entries and the editor.
+    // then destroys the entries and the editor; then its listeners hear of its end.
     ~TMainSpaltwerk() override;
 
     TFSTATUS Status = fsOFF;
     bool AutoEdit = false;
     bool AutoLearn = true;
-    TEditor* Editor = nullptr;  // owned: created by the constructor, destroyed by the destructor
+    TEditor* Editor = nullptr;  // owned: created by the constructor, destroyed at the store's end
     std::string FileName = "ZRKFIELD.INI";
 
     // Reads the settings file into the store and enters fsGO. Entries whose keys are already
@@ -85,8 +85,15 @@ public:
 protected:
     // Forgets the editor when it is destroyed from outside, so that it is not freed twice.
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
+    // The store's own end comes first in the destroy path (Finish), before its listeners
+    // hear of it.
+    void Ending() override;
 
 private:
+    // Writes the file when the status asks for it (a write error is reported, never thrown),
+    // then destroys the entries and the editor. Once.
+    void Finish() noexcept;
+    bool finished_ = false;
     void KeepUnreadFile(const std::string& path);
     // Adds the entries of the file another instance wrote that this store neither holds
     // nor dropped; false when that file could not be read completely.

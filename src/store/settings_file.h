@@ -14,7 +14,7 @@ namespace spaltwerk {
 class TMainSpaltwerk;
 class TSettingsModel;
 
-// An error met while reading, of the original kind, with the line at which reading failed.
+// An error met while reading, of the kind Base names, with the line at which reading failed.
 template <class Base>
 class ESettingsLineError : public Base {
 public:

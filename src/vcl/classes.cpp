@@ -14,7 +14,7 @@ TComponent::TComponent(TComponent* owner) {
 TComponent::~TComponent() { BeforeDestruction(); }
 
 void TComponent::operator delete(TComponent* component, std::destroying_delete_t) {
-    component->TellEnd();
+    component->BeforeDestruction();  // the whole destroy path, on the whole object
     void* const whole = dynamic_cast<void*>(component);  // the start of the full object
     component->~TComponent();
     ::operator delete(whole);

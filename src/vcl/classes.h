@@ -87,11 +87,13 @@ public:
     bool Destroying() const noexcept { return destroying_; }
 
     // The one destroy path of every component freed with delete (by its owner, a smart
-    // pointer or anyone): Ending runs and the listeners hear of the end on the whole
-    // object, so they still find every member; then the destructors run, the base one
-    // deleting the owned components (last created first) and leaving the owner. No class
-    // writes this by hand. A component on the stack hears it from its base destructor;
-    // its class keeps its own members safe for that.
+    // pointer or anyone), run on the whole object before any destructor: Ending runs, the
+    // listeners hear of the end (they still find every member), the owned components are
+    // deleted (last created first; they may still use their owner's members) and the
+    // component leaves its owner. Then the destructors run; they find no owned component.
+    // No class writes any of this by hand. A component on the stack or inside another
+    // object takes the same path from its base destructor, after its own members are gone:
+    // its class keeps nothing there that its listeners or owned components read.
     static void operator delete(TComponent* component, std::destroying_delete_t);
     // The release when a constructor throws (the allocation is the global one).
     static void operator delete(void* memory) noexcept { ::operator delete(memory); }
@@ -103,8 +105,8 @@ protected:
     virtual void Notification(TComponent* component, TOperation operation);
 
     // The destroy path: Ending, then the listeners hear of the end, the owned components
-    // are deleted and the component leaves its owner. Idempotent; the base destructor runs
-    // it (delete has already run its first two steps).
+    // are deleted and the component leaves its owner. Idempotent: delete runs it, and the
+    // base destructor for a component that delete did not free.
     void BeforeDestruction();
 
     // Deletes the owned components, last created first.

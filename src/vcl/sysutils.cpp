@@ -28,12 +28,6 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-namespace {
-bool ShownAsEscape(unsigned char b) {
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
-}  // namespace
-
 std::string EscapeForMessage(std::string_view text, std::size_t limit) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     const std::string_view shown = text.substr(0, limit);
@@ -41,7 +35,7 @@ std::string EscapeForMessage(std::string_view text, std::size_t limit) {
     out.reserve(shown.size() + 24);
     for (char c : shown) {
         const auto b = static_cast<unsigned char>(c);
-        if (ShownAsEscape(b)) {
+        if (IsControlByte(b)) {
             out += "\\x";
             out += kHex[b >> 4];
             out += kHex[b & 0xF];

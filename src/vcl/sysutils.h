@@ -44,9 +44,15 @@ int StrToInt(std::string_view s);
 // Same rule; false instead of an exception.
 bool TryStrToInt(std::string_view s, int& value);
 
+// The bytes a terminal would obey rather than show: the control characters (below 32, 127)
+// and the bytes that Windows-1252 leaves undefined (0x81 0x8D 0x8F 0x90 0x9D, which become
+// C1 controls in UTF-8). Messages, the terminal and the text forms all go by this one rule.
+constexpr bool IsControlByte(unsigned char b) noexcept {
+    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
 // Outside text (a line of a file, a name typed by a user) made safe to quote in a message:
-// control characters (below 32, 127) and the bytes that Windows-1252 leaves undefined (0x81
-// 0x8D 0x8F 0x90 0x9D, which become C1 controls on a terminal) are shown as \xHH, so nothing
+// control bytes (IsControlByte) are shown as \xHH, so nothing
 // from the text can steer a terminal; a text longer than `limit` bytes keeps its first
 // `limit` bytes followed by "... (N bytes)". Input and result are Windows-1252.
 inline constexpr std::size_t kMessageTextLimit = 80;

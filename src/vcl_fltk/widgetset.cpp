@@ -121,7 +121,6 @@ std::optional<vcl::TColor> ChooseColour(vcl::TColor current) {
 class TFltkWidgetSet::TLifeWatch : public vcl::TComponent {
 public:
     explicit TLifeWatch(TFltkWidgetSet& owner) : vcl::TComponent(nullptr), owner_(owner) {}
-    ~TLifeWatch() override { BeforeDestruction(); }
 
 protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override {

@@ -238,6 +238,36 @@ TEST_F(ApplyTest, ASettingForAFieldTheDataSetLacksIsSkippedAndTheEntryDoesNotFit
     EXPECT_EQ(EditCalls(), (std::vector<EditorCall>{{"EDIT", query, entry}}));
 }
 
+TEST_F(ApplyTest, AStoredNameCutTo30FindsTheOneFieldItWasCutFromAndNoneOfTwo) {
+    const std::string cut = "UMSATZ_DES_LAUFENDEN_JAHRES_EU";  // 30 characters, as stored
+    struct Case {
+        std::string select;
+        std::vector<std::string> visible;  // the fields shown after applying
+    };
+    const Case cases[] = {
+        {"SELECT Name, Amount AS umsatz_des_laufenden_jahres_eur FROM Kunden",
+         {"Name", "umsatz_des_laufenden_jahres_eur"}},
+        // Two fields the 30 characters cannot tell apart: the setting names neither.
+        {"SELECT Name, Amount AS umsatz_des_laufenden_jahres_eur, City AS umsatz_des_laufenden_jahres_eux FROM Kunden",
+         {"Name"}},
+        // A field of that very name is the one it names, the longer one beside it is not.
+        {"SELECT Name, Amount AS umsatz_des_laufenden_jahres_eur, City AS umsatz_des_laufenden_jahres_eu FROM Kunden",
+         {"Name", "umsatz_des_laufenden_jahres_eu"}},
+    };
+    StoreEntry(*main, "QUERY1", 0, "FORM1", {"NAME", cut});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select);
+        query->SetSQL(c.select);
+        query->Open();
+        std::vector<std::string> visible;
+        for (int i = 0; i < query->FieldCount(); ++i)
+            if (query->Fields(i)->Visible()) visible.push_back(query->Fields(i)->FieldName());
+        EXPECT_EQ(visible, c.visible);
+        EXPECT_EQ(FieldOfSetting(*query, cut) == nullptr, c.visible.size() == 1);
+        query->Close();
+    }
+}
+
 TEST_F(ApplyTest, StoredEmptyTextsClearWhatTheFieldHad) {
     // The application's own handler gives the fresh fields a presentation first.
     binding->SetDataSet(nullptr);

@@ -76,6 +76,18 @@ protected:
         return marks;
     }
 
+    // For each field of the query in field order, its name and 'x' when every row is
+    // coloured, '.' when none is ('?' otherwise): "Num:x Txt:. ...".
+    std::string ColouredByField() {
+        std::string marks;
+        for (int i = 0; i < query->FieldCount(); ++i) {
+            const std::string name = query->Fields(i)->FieldName();
+            const std::string rows = Coloured(name);
+            marks += (marks.empty() ? "" : " ") + name + ":" + (rows == "xxx" ? "x" : rows == "..." ? "." : "?");
+        }
+        return marks;
+    }
+
     const vcl::TCanvasCell& PaintedCell(int col, int row) {
         const vcl::TCanvasCell* cell = grid->PaintedCell(col, row);
         if (cell == nullptr) throw std::runtime_error("cell not painted");
@@ -215,12 +227,62 @@ TEST_F(ColorTest, AFieldPastPosition255IsNeverColoured) {
     EXPECT_EQ(binding->ColorTable()[255], &Rule(255));
 }
 
-TEST_F(ColorTest, RulesAreMatchedByPositionNotByName) {
-    SetRule(0, cfTrue, "");  // stored for TXT
+TEST_F(ColorTest, ARuleFollowsItsFieldWhateverTheListOrder) {
+    // NUM carries the one rule; the stored list puts the settings in other orders than the
+    // fields end in: Index values that are not list positions, a field the query lacks.
+    struct Case {
+        std::vector<std::string> stored;
+        std::vector<int> indexes;  // empty: as FELD_ADD numbers them
+    };
+    const Case cases[] = {
+        {{"GONE", "TXT", "NUM", "FLT", "FLAG", "DAY", "NR"}, {}},
+        {{"NR", "DAY", "FLAG", "FLT", "NUM", "TXT"}, {5, 4, 3, 2, 1, 0}},
+        {{"NUM", "TXT", "FLT", "FLAG", "DAY", "NR"}, {3, 0, 1, 2, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.front() + " first");
+        main->DeleteFelder(entry);
+        entry = StoreEntry(*main, "QUERY1", 0, "FORM1", c.stored);
+        int position = 0, numListPosition = 0;
+        for (TFeld& f : entry->Fields) {
+            if (!c.indexes.empty()) f.Index = c.indexes[static_cast<std::size_t>(position)];
+            if (f.FieldName() == "NUM") SetRule(numListPosition = position, cfTrue, "");
+            ++position;
+        }
+        query->Open();
+        ASSERT_NE(query->FindField("Num")->Index(), numListPosition);  // position alone would miss it
+        std::string expected;
+        for (int i = 0; i < query->FieldCount(); ++i) {
+            const std::string name = query->Fields(i)->FieldName();
+            expected += (i ? " " : "") + name + (name == "Num" ? ":x" : ":.");
+        }
+        EXPECT_EQ(ColouredByField(), expected);
+        query->Close();
+    }
+}
+
+TEST_F(ColorTest, ARuleFollowsItsFieldWhenItMoves) {
+    SetRule(1, cfTrue, "");  // NUM's
     query->Open();
-    query->FindField("Num")->SetIndex(0);  // NUM now stands where TXT's rule applies
+    EXPECT_EQ(ColouredByField(), "Txt:. Num:x Flt:. Flag:. Day:. Nr:.");
+    query->FindField("Num")->SetIndex(0);  // as a drag of its title does
+    EXPECT_EQ(ColouredByField(), "Num:x Txt:. Flt:. Flag:. Day:. Nr:.");
+    grid->Paint();
+    EXPECT_EQ(PaintedCell(0, 2).BrushColor, kRule);          // Num, now the first column
+    EXPECT_EQ(PaintedCell(1, 2).BrushColor, grid->Color());  // Txt
+    // A move while the dataset holds its data events back is seen all the same.
+    query->DisableControls();
+    query->FindField("Num")->SetIndex(4);
     EXPECT_EQ(Coloured("Num"), "xxx");
     EXPECT_EQ(Coloured("Txt"), "...");
+    query->EnableControls();
+    EXPECT_EQ(ColouredByField(), "Txt:. Flt:. Flag:. Day:. Num:x Nr:.");
+    // A field of another dataset never takes a rule from this one.
+    auto* other = new vcl::TQuery(form);
+    other->SetDatabase(db);
+    other->SetSQL("SELECT Num FROM Werte");
+    other->Open();
+    EXPECT_EQ(binding->COLOR(other->FindField("Num"), grid), grid->FixedColor());
 }
 
 TEST_F(ColorTest, NothingIsColouredWithoutAnEntryAppliedInWork) {

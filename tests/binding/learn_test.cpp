@@ -5,6 +5,8 @@
 #include <span>
 
 #include "binding_fixture.h"
+#include "support/pg_server.h"
+#include "vcl/dbgrids.h"
 
 namespace bindingtest {
 namespace {
@@ -16,7 +18,7 @@ protected:
 };
 
 TEST_F(LearnTest, ClosingInLearnReplacesTheEntryWithTheLiveFields) {
-    // An old entry with a colour rule and a display mask on a text field.
+    // An old entry with colour rules and a display mask on a text field.
     TFelder* old = StoreEntry(*main, "QUERY1", 0, "FORM1", kAllCustomerFields);
     for (TFeld& f : old->Fields) {
         f.Color = 255;
@@ -46,9 +48,9 @@ TEST_F(LearnTest, ClosingInLearnReplacesTheEntryWithTheLiveFields) {
     std::vector<std::string> names;
     for (const TFeld& f : learnt->Fields) {
         names.push_back(std::string(f.FieldName()));
-        EXPECT_EQ(f.Color, -1) << f.FieldName();
-        EXPECT_EQ(f.Function, cfFalse) << f.FieldName();
-        EXPECT_TRUE(f.Value().empty()) << f.FieldName();
+        EXPECT_EQ(f.Color, 255) << f.FieldName();  // each field learnt again keeps its rule
+        EXPECT_EQ(f.Function, cfEqual) << f.FieldName();
+        EXPECT_EQ(f.Value(), "x") << f.FieldName();
     }
     EXPECT_EQ(names, (std::vector<std::string>{"CITY", "ID", "NAME", "AMOUNT", "ACTIVE", "BORN"}));
     int position = 0;
@@ -175,6 +177,129 @@ TEST_F(LearnTest, ADataSetWithoutFieldsIsLearntWithoutSettingsWhichFitAtTheNextO
     EXPECT_EQ(main->FelderList().size(), 1u);
     main->Status = fsOFF;
     bare->Close();
+}
+
+TEST_F(LearnTest, AFieldLearntAgainKeepsItsRuleAndRulesOfFieldsGoneAreDropped) {
+    // Stored: rules on NAME and on a field the query no longer has; no setting for BORN.
+    TFelder* old = StoreEntry(*main, "QUERY1", 0, "FORM1", {"ID", "GONE", "NAME", "CITY", "AMOUNT", "ACTIVE"});
+    for (TFeld& f : old->Fields) {
+        if (f.FieldName() != "NAME" && f.FieldName() != "GONE") continue;
+        f.Color = 0x0000FF;
+        f.Function = cfHigher;
+        f.SetValue("M");
+    }
+    main->Status = fsLEARN;
+    query->Open();
+    query->FindField("Name")->SetIndex(4);
+    query->FindField("Name")->SetDisplayLabel("Kunde");
+    query->Close();
+
+    TFelder* learnt = main->FindFelder("Form1", "Query1", 0);
+    ASSERT_NE(learnt, nullptr);
+    std::vector<std::string> rules;
+    for (const TFeld& f : learnt->Fields)
+        rules.push_back(std::string(f.FieldName()) + ":" + std::to_string(f.Color) + "/" +
+                        std::to_string(int(f.Function)) + "/" + std::string(f.Value()));
+    EXPECT_EQ(rules, (std::vector<std::string>{"ID:-1/0/", "CITY:-1/0/", "AMOUNT:-1/0/", "ACTIVE:-1/0/",
+                                               "NAME:255/5/M", "BORN:-1/0/"}));
+    EXPECT_EQ(std::next(learnt->Fields.begin(), 4)->Caption(), "Kunde");  // the rest as learnt
+
+    // The kept rule paints its field at its new place.
+    main->Status = fsWORK;
+    query->Open();
+    vcl::TDBGrid grid(nullptr);
+    const std::string marks = [&] {
+        std::string m;
+        for (int row = 1; row <= 3; ++row) {
+            query->SetRecNo(row);
+            m += binding->COLOR(query->FindField("Name"), &grid) == 0x0000FF ? 'x' : '.';
+        }
+        return m;
+    }();
+    EXPECT_EQ(marks, "xx.");  // Meier and Schulz are higher than "M", Abel is not
+}
+
+// Columns whose names are longer than a setting keeps (31 and 33 characters), on the
+// connection's engine.
+void ExpectLongNamesKeepTheirLayoutAfterLearning(vcl::TDatabase& db, TMainSpaltwerk& main, TSpaltwerk& binding,
+                                                 vcl::TQuery& query, const std::string& table) {
+    const std::string turnover = "umsatz_des_laufenden_jahres_eur";    // 31
+    const std::string orders = "bestellungen_des_laufenden_jahres";  // 33
+    const std::string cut = turnover.substr(0, 30);
+    db.ExecSQL("CREATE TABLE " + table + "(kurz INTEGER, " + turnover + " INTEGER, " + orders + " INTEGER, " + cut +
+               " INTEGER)");
+    db.ExecSQL("INSERT INTO " + table + " VALUES (1, 2, 3, 4)");
+    query.SetSQL("SELECT kurz, " + turnover + ", " + orders + " FROM " + table);
+    binding.SetDataSet(&query);
+    main.Status = fsLEARN;
+    query.Open();
+    query.FindField(orders)->SetIndex(0);
+    query.FindField(orders)->SetDisplayLabel("Bestellungen");
+    query.FindField(turnover)->SetDisplayWidth(17);
+    query.Close();
+    TFelder* learnt = main.FindFelder("Form1", "Query1", 0);
+    ASSERT_NE(learnt, nullptr);
+    ASSERT_EQ(learnt->Fields.size(), 3u);
+    TFeld& turnoverSetting = *std::next(learnt->Fields.begin(), 2);
+    ASSERT_EQ(turnoverSetting.FieldName(), vcl::UpperCase(cut));
+    turnoverSetting.Function = cfTrue;  // a rule on the 31-character column
+    turnoverSetting.Color = 0x00FF00;
+
+    main.AutoEdit = true;
+    main.Status = fsWORK;
+    query.Open();
+    ASSERT_EQ(query.FieldCount(), 3);
+    EXPECT_EQ(query.Fields(0)->FieldName(), orders);
+    EXPECT_EQ(query.Fields(0)->DisplayLabel(), "Bestellungen");
+    EXPECT_EQ(query.Fields(2)->FieldName(), turnover);
+    EXPECT_EQ(query.Fields(2)->DisplayWidth(), 17);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(query.Fields(i)->Visible()) << query.Fields(i)->FieldName();
+    vcl::TDBGrid grid(nullptr);
+    EXPECT_EQ(binding.COLOR(query.Fields(2), &grid), 0x00FF00);
+    EXPECT_EQ(binding.COLOR(query.Fields(0), &grid), grid.FixedColor());
+    query.Close();
+
+    // Learnt again, the long-named column keeps its rule (the others have none).
+    main.Status = fsLEARN;
+    query.Open();
+    query.Close();
+    learnt = main.FindFelder("Form1", "Query1", 0);
+    ASSERT_NE(learnt, nullptr);
+    std::string ruled;
+    for (const TFeld& f : learnt->Fields)
+        if (f.Function == cfTrue && f.Color == 0x00FF00) ruled += std::string(f.FieldName());
+    EXPECT_EQ(ruled, vcl::UpperCase(cut));
+
+    // A column whose whole name is the stored one is the one the setting names.
+    query.SetSQL("SELECT kurz, " + turnover + ", " + orders + ", " + cut + " FROM " + table);
+    main.AutoEdit = false;
+    main.Status = fsWORK;
+    query.Open();
+    EXPECT_TRUE(query.FindField(cut)->Visible());
+    EXPECT_FALSE(query.FindField(turnover)->Visible());
+    main.Status = fsOFF;
+    query.Close();
+}
+
+TEST_F(LearnTest, AColumnNameLongerThanASettingKeepsItsLayoutAfterLearning) {
+    ExpectLongNamesKeepTheirLayoutAfterLearning(*db, *main, *binding, *query, "Lang");
+    EXPECT_TRUE(EditCalls().empty());  // the learnt entry fits
+}
+
+TEST_F(LearnTest, AColumnNameLongerThanASettingKeepsItsLayoutAfterLearningOnPostgreSQL) {
+    const std::string server = testing_support::PgServer();
+    SPALTWERK_REQUIRE_PG_SERVER(server);
+    const std::string schema = testing_support::PgUniqueName("learn_long");
+    vcl::TDatabase(nullptr, server).ExecSQL("CREATE SCHEMA " + schema);
+    {
+        auto* pg = new vcl::TDatabase(form, testing_support::PgSearchPath(server, schema));
+        query->SetDatabase(pg);
+        ExpectLongNamesKeepTheirLayoutAfterLearning(*pg, *main, *binding, *query, "lang");
+        EXPECT_TRUE(EditCalls().empty());
+        query->SetDatabase(db);
+        delete pg;
+    }
+    vcl::TDatabase(nullptr, server).ExecSQL("DROP SCHEMA " + schema + " CASCADE");
 }
 
 TEST_F(LearnTest, ALongNameWhoseCutFormIsStoredLeavesThatEntryAlone) {

@@ -204,7 +204,7 @@ TEST_F(BindingTest, AnEntryDeletedByAnotherBindingWithTheSameKeyIsNeverUsed) {
     ASSERT_NE(learnt, nullptr);
     ASSERT_TRUE(main->Holds(learnt));
     EXPECT_EQ(binding->CurrentFelder(), learnt);  // looked up again, never the freed one
-    EXPECT_EQ(binding->CurrentFelder()->Fields.front().Color, -1);
+    EXPECT_EQ(binding->CurrentFelder()->Fields.front().Color, 255);  // learnt again, it keeps its rule
 
     main->DeleteFelder(learnt);
     EXPECT_EQ(binding->CurrentFelder(), nullptr);

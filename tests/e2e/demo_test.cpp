@@ -123,7 +123,8 @@ TEST_F(DemoTest, SetRefusesWhatTheEditorRefuses) {
     struct Case { std::vector<std::string> args; const char* says; };
     const Case cases[] = {
         {{"set", "QKunden", "NAME", "Length", "abc"}, "not a valid integer"},
-        {{"set", "QKunden", "NAME", "Length", "-3"}, "no width"},
+        {{"set", "QKunden", "NAME", "Length", "-3"}, "no width: 0 (the field's own width) to 255"},
+        {{"set", "QKunden", "NAME", "Length", "256"}, "no width: 0 (the field's own width) to 255"},
         {{"set", "QKunden", "NAME", "Visible", "ja"}, "'ja' is not one of: FALSE, TRUE"},
         {{"set", "QKunden", "NAME", "Readonly", "yes"}, "FALSE, TRUE"},
         {{"set", "QKunden", "UMSATZ", "Color", "abc"}, "Color: 'abc' is not a valid integer"},

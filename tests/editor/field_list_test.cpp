@@ -69,23 +69,25 @@ TEST_F(EditorFixture, StoredSettingsAreLaidOverTheLastMatchWinning) {
     EXPECT_EQ(W().WorkRecord("GONE"), nullptr);
 }
 
-TEST_F(EditorFixture, ANameLongerThanThirtyCharactersIsListedCutAndNeverMatches) {
+TEST_F(EditorFixture, ANameLongerThanThirtyCharactersIsListedCutAndMatchesItsField) {
     const std::string longName = "EIN_SEHR_LANGER_FELDNAME_MIT_35_ZEI";
     ASSERT_EQ(longName.size(), 35u);
     Requery("SELECT NAME, KDNR AS " + longName + " FROM KUNDEN");
     Store(*entry, longName.substr(0, 30), "gespeichert");
     Editor().EDIT(query, entry);
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), (Texts{"NAME", longName.substr(0, 30)}));
-    EXPECT_EQ(W().WorkFields.back().Caption(), longName.substr(0, 30));  // the live label, cut
+    EXPECT_EQ(W().WorkFields.back().Caption(), "gespeichert");  // its stored setting
 
-    // Edits skip it: the cut name finds no field.
+    // Edits reach it: the cut name finds the one field it was cut from.
     Select({0, 1});
     vcl::User::PasteText(*W().Edit4, "Titel");
     EXPECT_EQ(Live("NAME").DisplayLabel(), "Titel");
-    EXPECT_EQ(query->Fields(1)->DisplayLabel(), longName);
-    // An Index edit drops its working record: its cut name equals no field's name.
-    vcl::User::PasteText(*W().Edit2, " 0");  // the row shows NAME's 0: a change all the same
-    EXPECT_EQ(WorkNames(), Texts{"NAME"});
+    EXPECT_EQ(query->Fields(1)->DisplayLabel(), "Titel");
+    EXPECT_EQ(W().WorkFields.back().Caption(), "Titel");
+    // An Index edit moves it and keeps its working record: both go to 0, the last one wins.
+    vcl::User::PasteText(*W().Edit2, " 0");  // the row shows both 0: a change all the same
+    EXPECT_EQ(FieldOrder(*query), (Texts{longName, "NAME"}));
+    EXPECT_EQ(WorkNames(), (Texts{longName.substr(0, 30), "NAME"}));
     EXPECT_EQ(W().ListBox1->Items.Count(), 2);
     EXPECT_TRUE(errors.empty());
 }

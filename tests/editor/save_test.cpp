@@ -183,5 +183,26 @@ TEST_F(EditorFixture, ADatasetForgottenByOutAndThenDestroyedIsNotKept) {
     EXPECT_EQ(ItemsOf(W().ListBox1->Items), kFieldNames);
 }
 
+TEST_F(EditorFixture, AColumnNameLongerThanASettingIsShownEditedAndSavedByItsStoredName) {
+    const std::string longName = "umsatz_des_laufenden_jahres_eur";  // 31 characters
+    const std::string stored = "UMSATZ_DES_LAUFENDEN_JAHRES_EU";
+    Requery("SELECT NAME, KDNR AS " + longName + " FROM KUNDEN");
+    Store(*entry, stored, "Umsatz");
+    Store(*entry, "NAME", "Name").Index = 1;
+    Editor().EDIT(query, entry);
+    EXPECT_EQ(WorkNames(), (Texts{"NAME", stored}));
+    Select({1});
+    EXPECT_EQ(Rows()[1], "Umsatz");  // the stored setting, found by its cut name
+
+    vcl::User::PasteText(*W().Edit4, "Jahresumsatz");
+    EXPECT_EQ(Live(longName).DisplayLabel(), "Jahresumsatz");
+    vcl::User::PasteText(*W().Edit2, " 0");  // the row shows the stored 0: a change all the same
+    EXPECT_EQ(Live(longName).Index(), 0);
+    EXPECT_EQ(WorkNames(), (Texts{stored, "NAME"}));
+    vcl::User::Click(*W().Button1);
+    EXPECT_EQ(StoredNames(*entry), (Texts{stored, "NAME"}));
+    EXPECT_EQ(entry->Fields.begin()->Caption(), "Jahresumsatz");
+}
+
 }  // namespace
 }  // namespace editor_test

@@ -378,6 +378,34 @@ TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInT
     EXPECT_EQ(header.substr(0, header.find('|')), "VORNAME" + std::string(learntWidth - 7, ' ')) << header;
 }
 
+TEST_F(WindowTest, TheStoreButtonsFollowTheStatusSoThatOpenNeverReadsOverSavedSettings) {
+    const auto enabled = [&] {
+        std::string on;
+        for (const vcl::TButton* b : {main_->ButtonOpen, main_->ButtonLearn, main_->ButtonRun, main_->ButtonClose})
+            if (WidgetOf(*b).active()) on += (on.empty() ? "" : " ") + b->Caption();
+        return on;
+    };
+    EXPECT_EQ(enabled(), "Learn Close");
+    EXPECT_EQ(main_->Status->Text(), "Status: work. Learn records layouts, Close writes the file.");
+
+    // Settings saved but not yet written; a click on the disabled Open reads nothing over them.
+    spaltwerk::TFeld& saved = *form_->Store->FelderList().front()->Fields.begin();
+    saved.SetCaption("Gespeichert");
+    Click(*main_->ButtonOpen);
+    Click(*main_->ButtonLearn);
+    ASSERT_TRUE(Wait([&] { return form_->Store->Status == spaltwerk::fsLEARN; }));
+    EXPECT_EQ(form_->Store->FelderList().front()->Fields.begin()->Caption(), "Gespeichert");
+    ASSERT_TRUE(Wait([&] { return enabled() == "run Close"; })) << enabled();
+
+    Click(*main_->ButtonClose);
+    ASSERT_TRUE(Wait([&] { return form_->Store->Status == spaltwerk::fsOFF; }));
+    ASSERT_TRUE(Wait([&] { return enabled() == "Open"; })) << enabled();
+    EXPECT_EQ(main_->Status->Text(), "Status: off. Open reads the settings file.");
+    Click(*main_->ButtonOpen);
+    ASSERT_TRUE(Wait([&] { return form_->Store->Status == spaltwerk::fsGO && enabled() == "Learn run"; }))
+        << enabled();
+}
+
 TEST_F(WindowTest, AComboBoxListOpensFromTheKeyboardAndAPickActsOnTheLiveField) {
     spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
     ClickField(editor, "VORNAME");

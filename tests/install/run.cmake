@@ -3,6 +3,8 @@
 # runs both. Run by CTest: cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DCXX_COMPILER=...
 # -DGENERATOR=... -P run.cmake
 
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
+
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -19,6 +21,21 @@ run("installing" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(program spaltwerk-demo zrkfile palette)
   run("${program} --version from the prefix" ${prefix}/bin/${program} --version)
 endforeach()
+
+# Only the public headers are installed, and together they need nothing that is not.
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include/spaltwerk ${prefix}/include/spaltwerk/*.h)
+foreach(internal binding/chaining.h vcl_fltk/x11.h vcl_fltk/handles.h vcl_fltk/widgets.h store/settings_file.h)
+  if(internal IN_LIST installed_headers)
+    message(FATAL_ERROR "the internal header ${internal} was installed")
+  endif()
+endforeach()
+set(all_headers "")
+foreach(header ${installed_headers})
+  string(APPEND all_headers "#include \"${header}\"\n")
+endforeach()
+file(WRITE ${WORK_DIR}/all_headers.cpp "${all_headers}")
+run("compiling every installed header" ${CXX_COMPILER} -std=c++20 -fsyntax-only -I${prefix}/include/spaltwerk
+    ${WORK_DIR}/all_headers.cpp)
 
 # The example: the README's first C++ block, as it stands.
 file(READ ${SOURCE_DIR}/README.md readme)

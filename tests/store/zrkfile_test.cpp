@@ -171,6 +171,8 @@ TEST_F(ZrkfileTest, BadArgumentsExitWithTwoAndHelpWithZero) {
     const Case cases[] = {
         {{}, "zrkfile: missing command\nTry 'zrkfile --help'.\n"},
         {{"show", "x"}, "zrkfile: unknown command 'show'\nTry 'zrkfile --help'.\n"},
+        {{"--bogus"}, "zrkfile: unknown option '--bogus'\nTry 'zrkfile --help'.\n"},
+        {{"-q", "check", "a"}, "zrkfile check: The following argument was not expected: -q\nTry 'zrkfile check --help'.\n"},
         {{"check"}, "zrkfile check: FILE is required\nTry 'zrkfile check --help'.\n"},
         {{"check", "a", "b"}, "zrkfile check: The following argument was not expected: b\nTry 'zrkfile check --help'.\n"},
         {{"upgrade", "a", "b", "c"},

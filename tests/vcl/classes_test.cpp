@@ -38,8 +38,16 @@ TEST(ComponentTest, OwnerDeletesOwnedLastCreatedFirst) {
     ASSERT_EQ(owner->ComponentCount(), 2);
     EXPECT_EQ(owner->Components(1)->Name(), "b");
     EXPECT_EQ(owner->FindComponent("A"), owner->Components(0));
-    delete owner;
-    EXPECT_EQ(log, (std::vector<std::string>{"~owner", "~b", "~a"}));
+    delete owner;  // the owned go while the owner is whole, before its destructor
+    EXPECT_EQ(log, (std::vector<std::string>{"~b", "~a", "~owner"}));
+
+    // An owner on the stack: its base destructor deletes them, after its own.
+    log.clear();
+    {
+        Probe onStack(nullptr, &log, "stack");
+        new Probe(&onStack, &log, "c");
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"~stack", "~c"}));
 }
 
 TEST(ComponentTest, DeletingAComponentRemovesItFromItsOwnerAndTellsSiblings) {

@@ -38,15 +38,10 @@ TCellRect ControlCells(const TControl& c) {
 }
 
 namespace {
-// The UTF-8 glyph for one Windows-1252 byte; controls (C0, DEL, C1) show as '?'.
+// The UTF-8 glyph for one Windows-1252 byte; control bytes show as '?'.
 std::string Glyph(char byte) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F) return "?";
-    std::string utf8 = Win1252ToUtf8(std::string_view(&byte, 1));
-    // The undefined bytes map to C1 controls: U+0080..U+009F are C2 80..C2 9F.
-    if (utf8.size() == 2 && static_cast<unsigned char>(utf8[0]) == 0xC2 && static_cast<unsigned char>(utf8[1]) < 0xA0)
-        return "?";
-    return utf8;
+    if (IsControlByte(static_cast<unsigned char>(byte))) return "?";
+    return Win1252ToUtf8(std::string_view(&byte, 1));
 }
 }  // namespace
 

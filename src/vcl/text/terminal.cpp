@@ -16,17 +16,11 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr const char* kReset = "\x1b[0m";
 
-// Bytes a terminal would obey rather than show: the C0 controls, DEL, and the five bytes
-// Windows-1252 leaves undefined (they become C1 controls in UTF-8).
-bool IsControl(unsigned char b) {
-    return b < 0x20 || b == 0x7F || b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
-
 std::string Printable(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
         const auto b = static_cast<unsigned char>(c);
-        if (IsControl(b)) c = (b >= '\t' && b <= '\r') ? ' ' : '?';
+        if (vcl::IsControlByte(b)) c = (b >= '\t' && b <= '\r') ? ' ' : '?';
     }
     return out;
 }
