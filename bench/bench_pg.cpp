@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench_layout.h"
+#include "bench_server.h"
 #include "bench_tables.h"
 #include "db/dbtables.h"
 #include "db/pgsql.h"
@@ -82,18 +83,14 @@ void MeasureMedian(benchmark::State& state, Work work) {
     }
 }
 
-std::string Server() {
-    const char* server = std::getenv("SPALTWERK_PG");
-    return server != nullptr ? server : "";
-}
+std::string Server() { return bench::PgServer(); }
 
 const std::string& Schema() {
-    static const std::string schema = "bench_pg_" + std::to_string(::getpid());
+    static const std::string schema = bench::PgSchemaName("bench_pg");
     return schema;
 }
 
-// The connection string that works in the benchmark's schema.
-std::string Connection() { return Server() + " options='-c search_path=" + Schema() + "'"; }
+std::string Connection() { return bench::PgConnectionIn(Schema()); }
 
 void CreatePeople() {
     vcl::TDatabase db(nullptr, Server());

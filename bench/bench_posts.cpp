@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_server.h"
 #include "bench_tables.h"
 #include "db/db.h"
 #include "db/dbtables.h"
@@ -137,17 +138,14 @@ void BM_SQLiteOpenReadOnly(benchmark::State& state) { OpenAndReadScreens<TReadOn
 
 // ---- PostgreSQL ----
 
-std::string Server() {
-    const char* server = std::getenv("SPALTWERK_PG");
-    return server != nullptr ? server : "";
-}
+std::string Server() { return bench::PgServer(); }
 
 const std::string& Schema() {
-    static const std::string schema = "bench_posts_" + std::to_string(::getpid());
+    static const std::string schema = bench::PgSchemaName("bench_posts");
     return schema;
 }
 
-std::string Connection() { return Server() + " options='-c search_path=" + Schema() + "'"; }
+std::string Connection() { return bench::PgConnectionIn(Schema()); }
 
 vcl::TDatabase& Pg() {
     static vcl::TDatabase db(nullptr, Connection());

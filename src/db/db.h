@@ -519,7 +519,7 @@ public:
 using TColumnSet = std::vector<bool>;
 
 // Writes the rows of a cursor back to where they came from: one per engine, made when
-// the dataset opens (design: the write-back beside the cursor seam). Every value travels
+// the dataset opens, beside the cursor. Every value travels
 // as a bound parameter. A row is found by its key and, for the columns a change names,
 // by their original values, so that a row someone else changed meanwhile is not found.
 class TDataResolver {

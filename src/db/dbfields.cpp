@@ -669,6 +669,7 @@ void TField::Store(TFieldValue value) {
             throw;
         }
         validating_ = nullptr;
+        CheckCanChange();  // the handler may have ended the edit
     }
     const TWeakRef<TField> self(this);
     TDataSet* dataSet = dataSet_;

@@ -323,6 +323,10 @@ TEST_F(EditingTest, ValidateSeesTheNewValueAndMayRefuseItChangeFollows) {
     EXPECT_THROW(Field("NAME")->SetAsString("bad"), EDatabaseError);
     EXPECT_EQ(Field("NAME")->AsString(), "good");
     EXPECT_EQ(Joined(seen), "validate good change good validate bad");
+    // A handler that ends the edit: the value has nowhere to go and is refused.
+    Field("NAME")->OnValidate = [&](TField*) { ds.Cancel(); };
+    EXPECT_THROW(Field("NAME")->SetAsString("late"), EDatabaseError);
+    EXPECT_EQ(Field("NAME")->AsString(), "one");
 }
 
 // Every setter on every kind: the value it leaves, or the error it raises (the field keeps
