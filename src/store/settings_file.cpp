@@ -89,7 +89,7 @@ std::string_view TextMember(const TFeld& field, TMember member) noexcept {
         default: return field.Value();
     }
 }
-void SetTextMember(TFeld& field, TMember member, std::string_view text) {
+[[gnu::always_inline]] inline void SetTextMember(TFeld& field, TMember member, std::string_view text) {
     switch (member) {
         case TMember::FieldName: return field.SetFieldName(text);
         case TMember::Caption: return field.SetCaption(text);
@@ -103,7 +103,7 @@ void SetTextMember(TFeld& field, TMember member, std::string_view text) {
 
 // Numbers, as the file has them: optional leading blanks, an optional sign, digits, nothing
 // else, 32 bits. The most common ones (up to nine digits, maybe a minus) are read here.
-int NumberOf(std::string_view line, int lineNo) {
+[[gnu::always_inline]] inline int NumberOf(std::string_view line, int lineNo) {
     const bool negative = !line.empty() && line[0] == '-';
     const char* const digits = line.data() + negative;
     const std::size_t length = line.size() - negative;
@@ -156,19 +156,7 @@ public:
     }
     // The lines of a field entry of the version; how many of them the text still held.
     int Field(int version, TFeld& field) {
-        int taken = 0;
-        for (const TFieldLine& line : FieldLines(version)) {
-            if (Ended()) return Missed(), taken;
-            ++taken;
-            const std::string_view text = in_.Line();
-            switch (line.kind) {
-                case TKind::Number: NumberMember(field, line.member) = NumberOf(text, in_.LineNo()); break;
-                case TKind::Text: SetTextMember(field, line.member, text); break;
-                case TKind::Flag: FlagMember(field, line.member) = FlagOf(text); break;
-                case TKind::Code: field.Function = FunctionOfCode(NumberOf(text, in_.LineNo())); break;
-            }
-        }
-        return taken;
+        return version > 1 ? Field<11>(field) : version > 0 ? Field<9>(field) : Field<8>(field);
     }
 
     bool MissedALine() const noexcept { return missed_; }
@@ -183,6 +171,26 @@ private:
         missed_ = true;
         return false;
     }
+    // The first `count` lines of the table, each turned into its member as the line's
+    // kind says (the loop unrolled, so that each line's kind is known where it is read).
+    template <std::size_t count>
+    int Field(TFeld& field) {
+        int taken = 0;
+#pragma GCC unroll 11
+        for (const TFieldLine& line : std::span(kFieldLines).template first<count>()) {
+            if (Ended()) return Missed(), taken;
+            ++taken;
+            const std::string_view text = in_.Line();
+            switch (line.kind) {
+                case TKind::Number: NumberMember(field, line.member) = NumberOf(text, in_.LineNo()); break;
+                case TKind::Text: SetTextMember(field, line.member, text); break;
+                case TKind::Flag: FlagMember(field, line.member) = FlagOf(text); break;
+                case TKind::Code: field.Function = FunctionOfCode(NumberOf(text, in_.LineNo())); break;
+            }
+        }
+        return taken;
+    }
+
     TLineScanner& in_;
     bool missed_ = false;
 };
@@ -287,6 +295,22 @@ struct TSmallNumbers {
 };
 constexpr TSmallNumbers kSmallNumbers;
 
+// Whether any byte of the text is a CR or an LF, eight bytes at a time.
+bool HoldsLineEnd(std::string_view text) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto anyZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (anyZeroByte(word ^ (kOnes * '\n')) || anyZeroByte(word ^ (kOnes * '\r'))) return true;
+    }
+    for (; n != 0; ++p, --n)
+        if (*p == '\r' || *p == '\n') return true;
+    return false;
+}
+
 // Formats the lines of one record straight into the writer's buffer.
 class TRecordFormatter {
 public:
@@ -306,6 +330,12 @@ public:
         p_ += text.size();
         LineEnd();
     }
+    // A record's text known to hold no CR or LF (and so at most 32 bytes long).
+    void CleanText(std::string_view text) {
+        CopyShortText(p_, text.data(), text.size());
+        p_ += text.size();
+        LineEnd();
+    }
     void Number(long long number) {
         if (number >= -1 && number < 1000) {
             const auto& t = kSmallNumbers.line[static_cast<std::size_t>(number + 1)];
@@ -321,22 +351,33 @@ public:
         LineEnd();
     }
     void Field(const TFeld& field) {
-        Begin();
-        for (const TFieldLine& line : kFieldLines) {
-            switch (line.kind) {
-                case TKind::Number: Number(NumberMember(field, line.member)); break;
-                case TKind::Text: Text(TextMember(field, line.member)); break;
-                case TKind::Flag: Flag(FlagMember(field, line.member)); break;
-                case TKind::Code: Number(FunctionCode(field.Function)); break;
-            }
-        }
-        End();
+        // The texts are kept one after the other: one look at them all tells whether any
+        // needs its line ends replaced.
+        if (HoldsLineEnd(field.AllTexts()))
+            FieldLines<false>(field);
+        else
+            FieldLines<true>(field);
     }
 
 private:
     void LineEnd() {
         *p_++ = '\r';
         *p_++ = '\n';
+    }
+
+    template <bool Clean>
+    void FieldLines(const TFeld& field) {
+        Begin();
+#pragma GCC unroll 11
+        for (const TFieldLine& line : kFieldLines) {
+            switch (line.kind) {
+                case TKind::Number: Number(NumberMember(field, line.member)); break;
+                case TKind::Text: Clean ? CleanText(TextMember(field, line.member)) : Text(TextMember(field, line.member)); break;
+                case TKind::Flag: Flag(FlagMember(field, line.member)); break;
+                case TKind::Code: Number(FunctionCode(field.Function)); break;
+            }
+        }
+        End();
     }
 
     vcl::TTextWriter& out_;
