@@ -80,6 +80,13 @@ struct TFeld {
     std::string_view Value() const noexcept { return Text(kValue); }
     // The five texts one after the other, as they are kept.
     std::string_view AllTexts() const noexcept { return {Storage(), ends_[kTextCount - 1]}; }
+    // The five texts at once, in the order FieldName, Caption, EditMask, DisplayMask, Value.
+    std::array<std::string_view, 5> Texts() const noexcept {
+        const char* const at = Storage();
+        return {std::string_view(at, ends_[0]), std::string_view(at + ends_[0], ends_[1] - ends_[0]),
+                std::string_view(at + ends_[1], ends_[2] - ends_[1]), std::string_view(at + ends_[2], ends_[3] - ends_[2]),
+                std::string_view(at + ends_[3], ends_[4] - ends_[3])};
+    }
 
     void SetFieldName(std::string_view text) { SetText(kFieldName, text); }
     void SetCaption(std::string_view text) { SetText(kCaption, text); }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -80,13 +81,14 @@ template <class Feld>
 auto& FlagMember(Feld& field, TMember member) noexcept {
     return member == TMember::Visible ? field.Visible : field.Readonly;
 }
-std::string_view TextMember(const TFeld& field, TMember member) noexcept {
+// Where a text member stands among TFeld::Texts.
+constexpr std::size_t TextSlot(TMember member) noexcept {
     switch (member) {
-        case TMember::FieldName: return field.FieldName();
-        case TMember::Caption: return field.Caption();
-        case TMember::EditMask: return field.EditMask();
-        case TMember::DisplayMask: return field.DisplayMask();
-        default: return field.Value();
+        case TMember::FieldName: return 0;
+        case TMember::Caption: return 1;
+        case TMember::EditMask: return 2;
+        case TMember::DisplayMask: return 3;
+        default: return 4;
     }
 }
 [[gnu::always_inline]] inline void SetTextMember(TFeld& field, TMember member, std::string_view text) {
@@ -353,10 +355,11 @@ public:
     void Field(const TFeld& field) {
         // The texts are kept one after the other: one look at them all tells whether any
         // needs its line ends replaced.
+        const std::array<std::string_view, 5> texts = field.Texts();
         if (HoldsLineEnd(field.AllTexts()))
-            FieldLines<false>(field);
+            FieldLines<false>(field, texts);
         else
-            FieldLines<true>(field);
+            FieldLines<true>(field, texts);
     }
 
 private:
@@ -366,13 +369,13 @@ private:
     }
 
     template <bool Clean>
-    void FieldLines(const TFeld& field) {
+    void FieldLines(const TFeld& field, const std::array<std::string_view, 5>& texts) {
         Begin();
 #pragma GCC unroll 11
         for (const TFieldLine& line : kFieldLines) {
             switch (line.kind) {
                 case TKind::Number: Number(NumberMember(field, line.member)); break;
-                case TKind::Text: Clean ? CleanText(TextMember(field, line.member)) : Text(TextMember(field, line.member)); break;
+                case TKind::Text: Clean ? CleanText(texts[TextSlot(line.member)]) : Text(texts[TextSlot(line.member)]); break;
                 case TKind::Flag: Flag(FlagMember(field, line.member)); break;
                 case TKind::Code: Number(FunctionCode(field.Function)); break;
             }
@@ -384,6 +387,12 @@ private:
     char* start_ = nullptr;
     char* p_ = nullptr;
 };
+
+// Asks for the memory of an entry's records while the entry before is written: records lie
+// wherever they were allocated, and waiting for each in turn takes longer than formatting.
+void Prefetch(const TFelder& entry) {
+    for (const TFeld& field : entry.Fields) __builtin_prefetch(&field);
+}
 
 }  // namespace
 
@@ -417,7 +426,9 @@ void WriteSettings(const TSettingsModel& model, vcl::TTextWriter& out) {
     out.WriteLn("Version 2");
     out.WriteLn(static_cast<long long>(entries.size()));
     TRecordFormatter lines(out);
-    for (const auto& entry : entries) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const auto& entry = *it;
+        if (const auto next = std::next(it); next != entries.end()) Prefetch(**next);
         lines.Begin();
         lines.Number(static_cast<long long>(entry->Fields.size()));
         lines.Text(entry->DataSetName.view());
