@@ -165,9 +165,12 @@ TEST_F(ZrkfileTest, AFolderThatCannotBeSyncedAfterTheRenameIsAWriteErrorSayingTh
         SCOPED_TRACE(call);
         const std::string in = Put(std::string("d") + call + "/s.ini", v1);
         const std::string folder = fs::path(in).parent_path().string();
+        // The leak checker of a sanitized build cannot run under strace: it stays off there.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
         const ToolRun r = testing_support::RunProgram(
-            "strace", {"-f", "-qq", "-o", "/dev/null", "-P", folder, "-e", std::string("trace=") + call, "-e",
-                       std::string("inject=") + call + ":error=EIO", tool_.string(), "upgrade", in},
+            "env", {options, "strace", "-f", "-qq", "-o", "/dev/null", "-P", folder, "-e", std::string("trace=") + call,
+                    "-e", std::string("inject=") + call + ":error=EIO", tool_.string(), "upgrade", in},
             dir.Root());
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("error: Cannot write " + in + ": the new file is in place, but its folder could not be "
