@@ -361,10 +361,11 @@ void TMainSpaltwerkEdtior::Button1Click(vcl::TObject*) {
     TFelder* target = Editor != nullptr ? Editor->EntryForSave(Felder, FelderStamp, DataSet()) : Felder;
     Felder = target;
     TFeldList copy(WorkFields.begin(), WorkFields.end());
-    target->Fields.swap(copy);
     if (TMainSpaltwerk* main = Editor != nullptr ? Editor->Main() : nullptr) {
-        main->FieldsReplaced();  // bindings must not read the rules that were just freed
+        main->ReplaceFields(target, std::move(copy));  // bindings hear that the old rules are gone
         main->SetAllColorOff();
+    } else {
+        target->Fields.swap(copy);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "store/main_spaltwerk.h"
 
 #include <climits>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -133,7 +134,13 @@ void TMainSpaltwerk::Close() {
     if (keepUnread) KeepUnreadFile(path);
 
     WriteSettings(model_, writer);
-    writer.Commit();
+    std::exception_ptr afterReplacing;  // an error once the new file is in place
+    try {
+        writer.Commit();
+    } catch (const vcl::EInOutError&) {
+        if (!writer.Replaced()) throw;
+        afterReplacing = std::current_exception();
+    }
     model_.ForgetChanges();
     openedPath_ = path;
     openedStamp_ = writer.Stamp();  // what this store wrote is what it knows now
@@ -144,6 +151,7 @@ void TMainSpaltwerk::Close() {
             this, vcl::EInOutError(vcl::EscapeForMessage(path, 4096) +
                                    " war nicht vollst\xE4ndig lesbar und wurde neu geschrieben; die alte Datei "
                                    "bleibt als " + vcl::EscapeForMessage(path, 4096) + ".bad erhalten !"));
+    if (afterReplacing) std::rethrow_exception(afterReplacing);
 }
 
 bool TMainSpaltwerk::AdoptFromNewerFile(const std::string& path) {

@@ -43,7 +43,9 @@ public:
     // turns. When another instance replaced the file since Open, the entries of its file
     // that this store neither holds nor deleted since are written too. A file that the last
     // Open could not read completely (an error, or a file that ends early) is first kept as
-    // "<file>.bad". Write errors raise vcl::EInOutError.
+    // "<file>.bad". Write errors raise vcl::EInOutError; one that comes after the new file
+    // is in place (its folder could not be synced) says so, and the store counts the file
+    // as written.
     void Close();
     void Learn();
     void run();
@@ -70,11 +72,11 @@ public:
     TSettingsModel& Model() noexcept { return model_; }
     const TSettingsModel& Model() const noexcept { return model_; }
 
+    // Replaces the fields of a stored entry (see TSettingsModel::ReplaceFields).
+    void ReplaceFields(TFelder* entry, TFeldList fields) { model_.ReplaceFields(entry, std::move(fields)); }
     // Pointers into the store may go stale: see TSettingsModel::Generation. SetAllColorOff
     // moves the generation too.
     std::uint64_t Generation() const noexcept { return model_.Generation(); }
-    // To be called after replacing or clearing the Fields list of a stored entry.
-    void FieldsReplaced() noexcept { model_.FieldsReplaced(); }
     // Whether the entry is one of the store's entries; O(1).
     bool Holds(const TFelder* entry) const noexcept { return model_.Holds(entry); }
 

@@ -1,20 +1,18 @@
 // The settings records: one TFelder per dataset, owning one TFeld per field.
 #pragma once
 
-#include <concepts>
-#include <cstdint>
 #include <algorithm>
 #include <array>
-#include <atomic>
+#include <concepts>
+#include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <deque>
+#include <list>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
-#include <vector>
 
 #include "store/fixed_string.h"
 
@@ -82,6 +80,13 @@ struct TFeld {
     std::string_view Value() const noexcept { return Text(kValue); }
     // The five texts one after the other, as they are kept.
     std::string_view AllTexts() const noexcept { return {Storage(), ends_[kTextCount - 1]}; }
+    // The five texts at once, in the order FieldName, Caption, EditMask, DisplayMask, Value.
+    std::array<std::string_view, 5> Texts() const noexcept {
+        const char* const at = Storage();
+        return {std::string_view(at, ends_[0]), std::string_view(at + ends_[0], ends_[1] - ends_[0]),
+                std::string_view(at + ends_[1], ends_[2] - ends_[1]), std::string_view(at + ends_[2], ends_[3] - ends_[2]),
+                std::string_view(at + ends_[3], ends_[4] - ends_[3])};
+    }
 
     void SetFieldName(std::string_view text) { SetText(kFieldName, text); }
     void SetCaption(std::string_view text) { SetText(kCaption, text); }
@@ -113,10 +118,6 @@ struct TFeld {
                  static_cast<std::uint8_t>(e3), static_cast<std::uint8_t>(e4)};
     }
 
-    // Whether any record at all keeps its texts on the heap now. While none does, records
-    // need no destruction, and a list of them is freed without a look at each.
-    static bool AnyOnHeap() noexcept { return heapBlocks_.load(std::memory_order_relaxed) != 0; }
-
     static constexpr std::size_t kNameCapacity = 30;  // FieldName and Caption
     static constexpr std::size_t kMaskCapacity = 20;  // EditMask, DisplayMask and Value
 
@@ -139,16 +140,8 @@ private:
         for (std::size_t i = slot; i < kTextCount; ++i) ends_[i] = static_cast<std::uint8_t>(begin + length);
     }
     void Repack(TTextSlot slot, std::string_view text);
-    static char* NewHeapBlock() {
-        char* block = new char[kAllTexts];
-        heapBlocks_.fetch_add(1, std::memory_order_relaxed);
-        return block;
-    }
-    static void DeleteHeapBlock(char* block) noexcept {
-        delete[] block;
-        heapBlocks_.fetch_sub(1, std::memory_order_relaxed);
-    }
-    static inline std::atomic<std::size_t> heapBlocks_{0};
+    static char* NewHeapBlock() { return new char[kAllTexts]; }
+    static void DeleteHeapBlock(char* block) noexcept { delete[] block; }
     bool OnHeap() const noexcept { return ends_[kTextCount - 1] > kInline; }
     const char* Storage() const noexcept { return OnHeap() ? Heap() : texts_; }
     char* Heap() const noexcept {
@@ -168,212 +161,21 @@ private:
 };
 static_assert(sizeof(TFeld) == 64);
 
-// The field entries of one dataset, in field order. Records are allocated in blocks (one
-// block can hold every field a settings file announces for the entry) and never move: a
-// pointer to a record stays valid while others are added, until the record itself goes.
-class TFeldList {
-    struct Block {
-        TFeld* items = nullptr;
-        std::size_t size = 0;
-        std::size_t capacity = 0;
-    };
-    // The blocks' table. Most lists have one block, kept in the table itself, so that
-    // reaching the records takes no further allocation to follow.
-    class Blocks {
-    public:
-        Blocks() noexcept = default;
-        Blocks(const Blocks&) = delete;
-        Blocks& operator=(const Blocks&) = delete;
-        ~Blocks() { Release(); }
-
-        Block* data() noexcept { return data_; }
-        const Block* data() const noexcept { return data_; }
-        std::size_t size() const noexcept { return count_; }
-        bool empty() const noexcept { return count_ == 0; }
-        Block& operator[](std::size_t i) noexcept { return data_[i]; }
-        const Block& operator[](std::size_t i) const noexcept { return data_[i]; }
-        Block& front() noexcept { return data_[0]; }
-        const Block& front() const noexcept { return data_[0]; }
-        Block* begin() noexcept { return data_; }
-        Block* end() noexcept { return data_ + count_; }
-        // Makes room for one more block first, so that adding it cannot fail.
-        void reserve_one_more();
-        void push_back(const Block& block) noexcept { data_[count_++] = block; }
-        void clear() noexcept {
-            Release();
-            count_ = 0;
-        }
-        void swap(Blocks& other) noexcept {
-            std::swap(first_, other.first_);
-            std::swap(data_, other.data_);
-            std::swap(count_, other.count_);
-            std::swap(capacity_, other.capacity_);
-            if (data_ == &other.first_) data_ = &first_;
-            if (other.data_ == &first_) other.data_ = &other.first_;
-        }
-
-    private:
-        void Release() noexcept {
-            if (data_ != &first_) delete[] data_;
-            data_ = &first_;
-            capacity_ = 1;
-        }
-        Block first_;
-        Block* data_ = &first_;
-        std::size_t count_ = 0;
-        std::size_t capacity_ = 1;
-    };
-
-public:
-    template <bool Const>
-    class Iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = TFeld;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::conditional_t<Const, const TFeld*, TFeld*>;
-        using reference = std::conditional_t<Const, const TFeld&, TFeld&>;
-
-        Iterator() = default;
-        operator Iterator<true>() const noexcept  // NOLINT(google-explicit-constructor)
-            requires(!Const)
-        {
-            return {block_, at_, position_};
-        }
-        reference operator*() const noexcept { return block_->items[at_]; }
-        pointer operator->() const noexcept { return block_->items + at_; }
-        Iterator& operator++() noexcept {
-            ++position_;
-            if (++at_ == block_->size) {
-                ++block_;
-                at_ = 0;
-            }
-            return *this;
-        }
-        Iterator operator++(int) noexcept {
-            Iterator before = *this;
-            ++*this;
-            return before;
-        }
-        Iterator& operator--() noexcept {
-            --position_;
-            if (at_ == 0) {
-                --block_;
-                at_ = block_->size;
-            }
-            --at_;
-            return *this;
-        }
-        Iterator operator--(int) noexcept {
-            Iterator before = *this;
-            --*this;
-            return before;
-        }
-        friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.position_ == b.position_; }
-
-    private:
-        friend class TFeldList;
-        friend class Iterator<!Const>;
-        Iterator(const Block* block, std::size_t at, std::size_t position) noexcept
-            : block_(block), at_(at), position_(position) {}
-        const Block* block_ = nullptr;
-        std::size_t at_ = 0;
-        std::size_t position_ = 0;  // the record's place in the list; iterators compare by it
-    };
-    using iterator = Iterator<false>;
-    using const_iterator = Iterator<true>;
-    using value_type = TFeld;
-    using size_type = std::size_t;
-
-    TFeldList() noexcept = default;
-    TFeldList(const TFeldList& other);
-    TFeldList(TFeldList&& other) noexcept;
-    TFeldList& operator=(const TFeldList& other);
-    TFeldList& operator=(TFeldList&& other) noexcept;
-    ~TFeldList();
-    // A list of copies of the records of any other range.
-    template <class InputIt>
-    TFeldList(InputIt first, InputIt last) {
-        for (; first != last; ++first) push_back(*first);
-    }
-
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-    iterator begin() noexcept { return {blocks_.data(), 0, 0}; }
-    iterator end() noexcept { return EndAt<false>(); }
-    const_iterator begin() const noexcept { return {blocks_.data(), 0, 0}; }
-    const_iterator end() const noexcept { return EndAt<true>(); }
-    TFeld& front() noexcept { return blocks_.front().items[0]; }
-    const TFeld& front() const noexcept { return blocks_.front().items[0]; }
-    TFeld& back() noexcept { return Last().items[Last().size - 1]; }
-    const TFeld& back() const noexcept { return Last().items[Last().size - 1]; }
-
-    TFeld& push_back(const TFeld& field) { return emplace_back(field); }
-    TFeld& push_back(TFeld&& field) { return emplace_back(std::move(field)); }
-    template <class... Args>
-    TFeld& emplace_back(Args&&... args) {
-        Block& block = Room();
-        TFeld* place = block.items + block.size;
-        std::construct_at(place, std::forward<Args>(args)...);
-        ++block.size;
-        ++size_;
-        last_ = filling_;
-        return *place;
-    }
-    void pop_back() noexcept;
-    void clear() noexcept;
-    // Calls visit(first, count) for each run of records that lie one after the other.
-    template <class Visit>
-    void ForEachRun(Visit visit) const {
-        for (std::size_t i = 0; i < blocks_.size() && blocks_[i].size != 0; ++i) visit(blocks_[i].items, blocks_[i].size);
-    }
-    // Room for `count` records in all, in one block beside those held.
-    void reserve(std::size_t count);
-    void swap(TFeldList& other) noexcept {
-        blocks_.swap(other.blocks_);
-        std::swap(size_, other.size_);
-        std::swap(filling_, other.filling_);
-        std::swap(last_, other.last_);
-    }
-
-private:
-    template <bool Const>
-    Iterator<Const> EndAt() const noexcept {
-        if (size_ == 0) return {blocks_.data(), 0, 0};
-        const Block& last = Last();
-        return {&last, last.size, size_};
-    }
-    // The block of the last record; only blocks after it may be empty.
-    const Block& Last() const noexcept { return blocks_[LastIndex()]; }
-    Block& Last() noexcept { return blocks_[LastIndex()]; }
-    std::size_t LastIndex() const noexcept { return last_; }
-    // The block that takes the next record.
-    Block& Room() {
-        if (filling_ < blocks_.size() && blocks_[filling_].size != blocks_[filling_].capacity) return blocks_[filling_];
-        return MoreRoom();
-    }
-    Block& MoreRoom();
-    void AddBlock(std::size_t capacity);
-    void Release() noexcept;
-
-    Blocks blocks_;
-    std::size_t size_ = 0;
-    std::size_t filling_ = 0;  // the block that takes the next record
-    std::size_t last_ = 0;     // the block of the last record, while there is one
-};
+// The field entries of one dataset, in field order. A record stays where it is while
+// others are added at the end, so pointers to it stay valid until it goes itself.
+using TFeldList = std::deque<TFeld>;
 
 class TSettingsModel;
-class TFelderRange;
 struct TFelder;
 
-// Changes the key of an entry that a model holds: `apply` sets the new part, the model moves
-// the entry in its indexes (settings_model.cpp).
-void ChangeStoredKey(TFelder& entry, void (*apply)(void* context), void* context);
+// Gives an entry that a model holds a new key: the model upper-cases the names and finds
+// the entry under the new key from then on (settings_model.cpp). vcl::EListError, with
+// the entry unchanged, when another entry holds that key.
+void RekeyStored(TFelder& entry, const String30& dataSetName, int tag, const String30& formName);
 
 // One part of a dataset entry's key (DataSetName, Tag, FormName). It reads like the value
-// it holds; writing it while a settings model holds the entry goes through the model, which
-// moves the entry in its indexes, so that a renamed entry is found under its new key and
-// never under its old one.
+// it holds; writing it while a settings model holds the entry goes through the model, so
+// that a renamed entry is found under its new key and never under its old one.
 template <class T>
 class TKeyPart {
 public:
@@ -424,7 +226,9 @@ struct TFelder {
     TKeyPart<String30> DataSetName{this};  // upper-case once stored
     TKeyPart<int> Tag{this};
     TKeyPart<String30> FormName{this};  // upper-case once stored; empty when the dataset's owner is no form
-    TFeldList Fields;  // in field order
+    // In field order. A stored entry's list is replaced through its model (ReplaceFields),
+    // so that whoever points into it hears of it.
+    TFeldList Fields;
 
     TFelder() = default;
     // A copy is a new entry that no model holds yet.
@@ -439,20 +243,18 @@ struct TFelder {
 
 private:
     friend class TSettingsModel;
-    friend class TFelderRange;
     template <class T>
     friend class TKeyPart;
-    friend void ChangeStoredKey(TFelder& entry, void (*apply)(void* context), void* context);
+    friend void RekeyStored(TFelder& entry, const String30& dataSetName, int tag, const String30& formName);
     void CopyKey(const TFelder& other) {
         DataSetName = other.DataSetName;
         Tag = other.Tag;
         FormName = other.FormName;
     }
-    // The model that holds the entry, told of every change of its key, and the entry's
-    // neighbours in that model's list.
+    // The model that holds the entry (told of every change of its key), and the entry's
+    // place in that model's list.
     TSettingsModel* model_ = nullptr;
-    TFelder* prev_ = nullptr;
-    TFelder* next_ = nullptr;
+    std::list<std::unique_ptr<TFelder>>::iterator place_{};
 };
 
 template <class T>
@@ -462,14 +264,14 @@ void TKeyPart<T>::Set(const T& value) {
         return;
     }
     if (value_ == value) return;
-    struct Change {
-        TKeyPart* part;
-        const T* value;
-    } change{this, &value};
-    ChangeStoredKey(*entry_, [](void* c) {
-        auto* ch = static_cast<Change*>(c);
-        ch->part->value_ = *ch->value;
-    }, &change);
+    TFelder& entry = *entry_;
+    String30 dataSetName = entry.DataSetName.get(), formName = entry.FormName.get();
+    int tag = entry.Tag.get();
+    if constexpr (std::is_arithmetic_v<T>)
+        tag = value;
+    else
+        (this == &entry.DataSetName ? dataSetName : formName) = value;
+    RekeyStored(entry, dataSetName, tag, formName);
 }
 
 }  // namespace spaltwerk

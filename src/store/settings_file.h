@@ -41,31 +41,22 @@ struct TSettingsReadInfo {
     int DatasetsAnnounced = 0;
     std::string EndedInside;  // the DataSetName of the entry the file ended in, if it had one
     int LinesLeft = 0;        // lines after the last entry, not read
-    // The line from which on a second thread read the file (0: one thread read it all).
-    int SecondThreadFromLine = 0;
 };
 
 // "the file ends inside dataset entry QKUNDEN", or after how many of the announced entries.
 std::string EndingMessage(const TSettingsReadInfo& info);
 
-// A settings file is read in pieces of this size (the next one read while the last is
-// scanned), so that reading never holds the whole file.
+// A settings file is read in pieces of this size (a smaller one at its size), so that
+// reading never holds the whole file.
 inline constexpr std::size_t kSettingsPieceBytes = 1 << 20;
-
-// How a settings file is read.
-struct TSettingsReadOptions {
-    // From a text of this many bytes on, a second thread reads its second half meanwhile
-    // (0: always; UINT64_MAX: never). Either way the model and the result are the same.
-    std::uint64_t SecondThreadFrom = 1 << 20;
-};
 
 // Adds the entries of a settings file to the model through FELDER_ADD and FELD_ADD.
 // Reading stops where the file ends (and says so in the result); a record partly read
 // before the end still enters, one of which no line was read does not. On an error the
 // entries added so far stay, the record being filled is dropped; the error names the line
-// and quotes it escaped and cut. The model must not be used elsewhere during the read.
-TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model, TSettingsReadOptions options = {});
-TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model, TSettingsReadOptions options = {});
+// and quotes it escaped and cut. A file is read from where it stands, on the caller's thread.
+TSettingsReadInfo ReadSettings(std::string_view contents, TSettingsModel& model);
+TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TSettingsModel& model);
 TSettingsReadInfo ReadSettings(vcl::TFileSource& file, TMainSpaltwerk& store);
 
 // Writes the model as a version 2 file, entries head first. CR and LF inside texts are

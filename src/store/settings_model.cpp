@@ -74,10 +74,6 @@ inline std::uint64_t QuickNameHash(std::string_view name) noexcept {
     return h ^ (h >> 31);
 }
 
-std::string KeyText(const TFelder& entry) {
-    return vcl::EscapeForMessage(entry.FormName.view()) + "." + vcl::EscapeForMessage(entry.DataSetName.view()) +
-           " (Tag " + std::to_string(entry.Tag.get()) + ")";
-}
 }  // namespace
 
 TSettingsModel::~TSettingsModel() { Clear(); }
@@ -159,37 +155,33 @@ bool TSettingsModel::Holds(const TFelder* entry) const noexcept {
 
 void TSettingsModel::Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead) {
     TFelder* raw = entry.get();
-    byKey_.Add(keyHash, raw);
+    // The list's node first: the tables' Add may fail too, and then the node goes again.
+    const auto place = entries_.insert(atHead ? entries_.begin() : entries_.end(), std::move(entry));
     try {
-        byAddress_.Add(HashOf(raw), raw);
+        byKey_.Add(keyHash, raw);
+        try {
+            byAddress_.Add(HashOf(raw), raw);
+        } catch (...) {
+            byKey_.Remove(keyHash, raw);
+            throw;
+        }
     } catch (...) {
-        byKey_.Remove(keyHash, raw);
+        entry = std::move(*place);  // destroyed with the unique_ptr, as a rejected entry is
+        entries_.erase(place);
         throw;
     }
-    entry.release();
+    raw->place_ = place;
     raw->model_ = this;
-    if (atHead) {
-        raw->next_ = entries_.head_;
-        (entries_.head_ != nullptr ? entries_.head_->prev_ : entries_.tail_) = raw;
-        entries_.head_ = raw;
-    } else {
-        raw->prev_ = entries_.tail_;
-        (entries_.tail_ != nullptr ? entries_.tail_->next_ : entries_.head_) = raw;
-        entries_.tail_ = raw;
-    }
-    ++entries_.size_;
 }
 
 std::unique_ptr<TFelder> TSettingsModel::Unlink(TFelder& entry) noexcept {
     byKey_.Remove(HashOf(entry), &entry);
     byAddress_.Remove(HashOf(&entry), &entry);
     ForgetIndex(&entry);
-    (entry.prev_ != nullptr ? entry.prev_->next_ : entries_.head_) = entry.next_;
-    (entry.next_ != nullptr ? entry.next_->prev_ : entries_.tail_) = entry.prev_;
-    --entries_.size_;
-    entry.prev_ = entry.next_ = nullptr;
+    std::unique_ptr<TFelder> owner = std::move(*entry.place_);
+    entries_.erase(entry.place_);
     entry.model_ = nullptr;
-    return std::unique_ptr<TFelder>(&entry);
+    return owner;
 }
 
 void TSettingsModel::ReserveEntries(std::size_t count) {
@@ -325,7 +317,7 @@ TFeld* TSettingsModel::FELD_ADD(TFelder* entry, TFeld&& field) {
         const int last = fields.back().Index;
         field.Index = last == INT_MAX ? INT_MAX : last + 1;
     }
-    TFeld& added = fields.push_back(std::move(field));
+    TFeld& added = fields.emplace_back(std::move(field));
     if (small) {
         recentNames_.Add(upperAlready ? handedIn : QuickNameHash(added.FieldName()));
         recentNames_.size = fields.size();
@@ -354,91 +346,54 @@ void TSettingsModel::Clear() noexcept {
     byAddress_.Clear();
     fieldIndexes_.clear();
     ForgetIndex(nullptr);
-    for (TFelder* entry = entries_.head_; entry != nullptr;) {
-        TFelder* next = entry->next_;
-        entry->model_ = nullptr;
-        delete entry;
-        entry = next;
-    }
-    entries_ = TFelderRange();
+    entries_.clear();
     ++generation_;
 }
 
-void TSettingsModel::Rekey(TFelder& entry, void (*apply)(void*), void* context) {
+void TSettingsModel::Rekey(TFelder& entry, const TKey& after) {
     const TKey before = KeyOf(entry);
-    apply(context);
-    // Stored names are upper-case, whoever renames them.
-    entry.DataSetName.value_ = vcl::UpperCase(entry.DataSetName.view());
-    entry.FormName.value_ = vcl::UpperCase(entry.FormName.view());
-    const TKey after = KeyOf(entry);
     if (after == before) return;
-    const std::uint64_t afterHash = HashOf(entry);
+    const std::uint64_t afterHash = HashOf(after.DataSetName, after.Tag, after.FormName);
     if (FindKey(afterHash, after.DataSetName, after.Tag, after.FormName) != nullptr) {
-        const std::string taken = KeyText(entry);
-        entry.DataSetName.value_ = before.DataSetName;
-        entry.Tag.value_ = before.Tag;
-        entry.FormName.value_ = before.FormName;
-        throw vcl::EListError("A dataset entry " + taken + " is stored already");
+        throw vcl::EListError("A dataset entry " + vcl::EscapeForMessage(after.FormName.view()) + "." +
+                              vcl::EscapeForMessage(after.DataSetName.view()) + " (Tag " + std::to_string(after.Tag) +
+                              ") is stored already");
     }
-    byKey_.Remove(HashOf(before.DataSetName, before.Tag, before.FormName), &entry);
+    byKey_.Remove(HashOf(entry), &entry);
+    entry.DataSetName.value_ = after.DataSetName;
+    entry.Tag.value_ = after.Tag;
+    entry.FormName.value_ = after.FormName;
     byKey_.Add(afterHash, &entry);
     dropped_.insert(before);
     dropped_.erase(after);
     ++generation_;
 }
 
-void ChangeStoredKey(TFelder& entry, void (*apply)(void*), void* context) {
-    entry.model_->Rekey(entry, apply, context);
+void RekeyStored(TFelder& entry, const String30& dataSetName, int tag, const String30& formName) {
+    // Stored names are upper-case, whoever renames them.
+    entry.model_->Rekey(entry, {vcl::UpperCase(dataSetName.view()), tag, vcl::UpperCase(formName.view())});
+}
+
+void TSettingsModel::ReplaceFields(TFelder* entry, TFeldList fields) {
+    if (entry == nullptr) return;
+    entry->Fields.swap(fields);  // the old records go with `fields`
+    if (!Holds(entry)) return;   // a loose entry: nobody points into it through the model
+    ForgetIndex(entry);
+    ++generation_;
 }
 
 int TSettingsModel::AdoptMissing(TSettingsModel& other) {
     int adopted = 0;
-    for (TFelder* entry = other.entries_.head_; entry != nullptr;) {
-        TFelder* const next = entry->next_;
-        const std::uint64_t hash = HashOf(*entry);
-        if (FindKey(hash, entry->DataSetName, entry->Tag, entry->FormName) == nullptr && !Dropped(*entry)) {
-            Insert(other.Unlink(*entry), hash, false);
+    for (auto it = other.entries_.begin(); it != other.entries_.end();) {
+        TFelder& entry = **it++;
+        const std::uint64_t hash = HashOf(entry);
+        if (FindKey(hash, entry.DataSetName, entry.Tag, entry.FormName) == nullptr && !Dropped(entry)) {
+            Insert(other.Unlink(entry), hash, false);
             ++adopted;
         }
-        entry = next;
     }
     if (adopted > 0) ++other.generation_;
     return adopted;
-}
-
-TSettingsModel::THandedOver TSettingsModel::HandOver() {
-    THandedOver handed;
-    handed.items.reserve(entries_.size());  // may throw: the model is untouched then
-    for (TFelder* entry = entries_.tail_; entry != nullptr;) {
-        TFelder* const prev = entry->prev_;
-        entry->prev_ = entry->next_ = nullptr;
-        entry->model_ = nullptr;
-        handed.items.push_back({std::unique_ptr<TFelder>(entry), HashOf(*entry)});
-        entry = prev;
-    }
-    // The list is given away whole; the tables and indexes go at once.
-    entries_ = TFelderRange();
-    byKey_.Clear();
-    byAddress_.Clear();
-    fieldIndexes_.clear();
-    ForgetIndex(nullptr);
-    ++generation_;
-    return handed;
-}
-
-TSettingsModel::TSkipped TSettingsModel::TakeOver(THandedOver handedOver) {
-    ReserveEntries(handedOver.items.size());  // so that no entry is added unless all are
-    TSkipped skipped;
-    for (auto& [entry, keyHash] : handedOver.items) {
-        if (FindKey(keyHash, entry->DataSetName, entry->Tag, entry->FormName) != nullptr) {
-            ++skipped.Entries;
-            skipped.Fields += static_cast<int>(entry->Fields.size());
-            entry.reset();
-            continue;
-        }
-        Insert(std::move(entry), keyHash, true);
-    }
-    return skipped;
 }
 
 }  // namespace spaltwerk

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <array>
 #include <cstddef>
-#include <iterator>
+#include <list>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -17,79 +17,10 @@
 
 namespace spaltwerk {
 
-// The dataset entries of a model, head first, as a range: each element reads like the
-// owning pointer it stands for (entry->Fields, entry.get()).
-class TFelderRange {
-public:
-    class TEntry {
-    public:
-        TFelder* get() const noexcept { return entry_; }
-        TFelder* operator->() const noexcept { return entry_; }
-        TFelder& operator*() const noexcept { return *entry_; }
-        explicit operator bool() const noexcept { return entry_ != nullptr; }
-
-    private:
-        friend class TFelderRange;
-        explicit TEntry(TFelder* entry) noexcept : entry_(entry) {}
-        TFelder* entry_;
-    };
-    class iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = TEntry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = TEntry;
-
-        iterator() = default;
-        TEntry operator*() const noexcept { return TEntry(at_); }
-        iterator& operator++() noexcept {
-            at_ = at_->next_;
-            return *this;
-        }
-        iterator operator++(int) noexcept {
-            iterator before = *this;
-            ++*this;
-            return before;
-        }
-        iterator& operator--() noexcept {
-            at_ = at_ != nullptr ? at_->prev_ : range_->tail_;
-            return *this;
-        }
-        iterator operator--(int) noexcept {
-            iterator before = *this;
-            --*this;
-            return before;
-        }
-        friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.at_ == b.at_; }
-
-    private:
-        friend class TFelderRange;
-        iterator(const TFelderRange* range, TFelder* at) noexcept : range_(range), at_(at) {}
-        const TFelderRange* range_ = nullptr;
-        TFelder* at_ = nullptr;  // null: the end
-    };
-    using const_iterator = iterator;
-    using reverse_iterator = std::reverse_iterator<iterator>;
-
-    iterator begin() const noexcept { return {this, head_}; }
-    iterator end() const noexcept { return {this, nullptr}; }
-    reverse_iterator rbegin() const noexcept { return reverse_iterator(end()); }
-    reverse_iterator rend() const noexcept { return reverse_iterator(begin()); }
-    TEntry front() const noexcept { return TEntry(head_); }
-    std::size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
-
-private:
-    friend class TSettingsModel;
-    TFelder* head_ = nullptr;
-    TFelder* tail_ = nullptr;
-    std::size_t size_ = 0;
-};
-
 class TSettingsModel {
 public:
-    using TFelderList = TFelderRange;
+    // The dataset entries, head first; each element owns its entry.
+    using TFelderList = std::list<std::unique_ptr<TFelder>>;
 
     TSettingsModel() = default;
     ~TSettingsModel();
@@ -118,12 +49,17 @@ public:
     // The dataset entries, head first (the most recently added first).
     const TFelderList& FelderList() const noexcept { return entries_; }
 
+    // Replaces the fields of a stored entry by `fields` (the old records are destroyed) and
+    // moves the generation, so that whoever points at the old records looks again. This is
+    // the way to replace a stored entry's list. A null entry is ignored; one the model does
+    // not hold only gets the list.
+    void ReplaceFields(TFelder* entry, TFeldList fields);
+
     // Pointers into the model may go stale: the generation goes up whenever an entry is
-    // destroyed or renamed, whenever an entry's field list may have been replaced
-    // (FieldsReplaced), and with Touch. Whoever keeps a TFelder* or TFeld* remembers the
-    // generation and re-validates (Holds, FindFelder) once it moved.
+    // destroyed or renamed, its fields replaced (ReplaceFields), and with Touch. Whoever
+    // keeps a TFelder* or TFeld* remembers the generation and, once it moved, looks again
+    // (Holds, FindFelder).
     std::uint64_t Generation() const noexcept { return generation_; }
-    void FieldsReplaced() noexcept { ++generation_; }
     void Touch() noexcept { ++generation_; }
     // Whether the entry is one of the model's entries; O(1), for any address.
     bool Holds(const TFelder* entry) const noexcept;
@@ -135,29 +71,9 @@ public:
     // Moves the entries of `other` whose keys this model neither holds nor dropped to the
     // tail of this list, keeping their order; returns how many.
     int AdoptMissing(TSettingsModel& other);
-    // Every entry of a model, taken out in the order the model added them (its tail first),
-    // each with its key's hash; those no model takes are destroyed with it.
-    struct THandedOver {
-        struct TItem {
-            std::unique_ptr<TFelder> entry;
-            std::uint64_t keyHash;
-        };
-        std::vector<TItem> items;
-    };
-    // Empties the model into a hand-over (best made where the entries were just made: it
-    // touches each of them).
-    THandedOver HandOver();
-    // Adds handed-over entries as FELDER_ADD would add them one after the other, each to
-    // the head; an entry whose key is stored already is destroyed. Says how many entries,
-    // and fields in them, were so.
-    struct TSkipped {
-        int Entries = 0;
-        int Fields = 0;
-    };
-    TSkipped TakeOver(THandedOver handedOver);
 
 private:
-    friend void ChangeStoredKey(TFelder& entry, void (*apply)(void*), void* context);
+    friend void RekeyStored(TFelder& entry, const String30& dataSetName, int tag, const String30& formName);
 
     struct TKey {
         String30 DataSetName;
@@ -254,9 +170,9 @@ private:
     // Links a new entry in (at the head or the tail) and out of the list and the tables.
     void Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHash, bool atHead);
     std::unique_ptr<TFelder> Unlink(TFelder& entry) noexcept;
-    void Rekey(TFelder& entry, void (*apply)(void*), void* context);
+    void Rekey(TFelder& entry, const TKey& after);
 
-    TFelderRange entries_;
+    TFelderList entries_;
     TEntryTable byKey_;
     TEntryTable byAddress_;
     std::unordered_map<const TFelder*, TFieldIndex> fieldIndexes_;

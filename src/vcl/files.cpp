@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -12,7 +11,6 @@
 #include <optional>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "vcl/sysutils.h"
@@ -152,16 +150,6 @@ std::size_t TFileSource::Read(char* into, std::size_t size) {
     }
 }
 
-std::size_t TFileSource::ReadAt(std::uint64_t offset, char* into, std::size_t size) {
-    for (;;) {
-        const ssize_t n = ::pread(fd_, into, size, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw EInOutError("Cannot read " + shown_ + ": " + SystemMessage(errno));
-        if (offset + static_cast<std::uint64_t>(n) > maxBytes_) ThrowGrown();
-        return static_cast<std::size_t>(n);
-    }
-}
-
 TTextReader::TTextReader(std::string_view path, std::uint64_t maxBytes) {
     TFileSource source(path, maxBytes);
     stamp_ = source.Stamp();
@@ -221,7 +209,7 @@ TFileLock::~TFileLock() { CloseQuietly(fd_); }  // closing gives the lock back
 namespace {
 // A new file beside the target under a name no other writer uses.
 int CreateUniqueBeside(const fs::path& target, fs::path& created) {
-    static std::atomic<unsigned> counter{0};
+    static unsigned counter = 0;
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[64];
@@ -235,43 +223,54 @@ int CreateUniqueBeside(const fs::path& target, fs::path& created) {
     return -1;
 }
 
-// Giving back the blocks and cached pages of a replaced file of some megabytes takes
-// milliseconds, and happens when its last name and its last open descriptor are gone. A
-// writer holds the old file open across the rename and hands the descriptor over here: it
-// is closed on a thread of its own, so that the caller does not wait for the release.
-class TFileReleases {
-public:
-    static TFileReleases& Instance() {
-        static TFileReleases* const releases = new TFileReleases;  // never destroyed: threads may outlive main
-        return *releases;
-    }
-    void Release(int fd) {
-        ++running_;
-        try {
-            std::thread([this, fd] { Close(fd); }).detach();
-        } catch (const std::system_error&) {
-            Close(fd);  // no thread to be had: released here
-        }
-    }
-    void WaitAll() {
-        for (int running = running_.load(); running != 0; running = running_.load()) running_.wait(running);
-    }
-
-private:
-    // No lock is held meanwhile, so that a process forked at any moment can still write.
-    void Close(int fd) {
-        ::close(fd);
-        if (--running_ == 0) running_.notify_all();
-    }
-    std::atomic<int> running_{0};
-};
-
-void SyncFolder(const fs::path& file) {
+// Syncs the folder that holds the file, so that a rename in it survives a power failure;
+// 0, or the error that stopped it. A file system that cannot sync folders (EINVAL) has
+// nothing to lose there.
+int SyncFolder(const fs::path& file) noexcept {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;  // nothing to sync on a file system that cannot open folders
-    ::fsync(fd);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
     ::close(fd);
+    return error;
+}
+
+// Whether a name is one CreateUniqueBeside gives for the target: "<name>.tmp.<pid>.<n>.<8 hex>".
+bool IsTemporaryOf(std::string_view candidate, std::string_view target) {
+    const std::string prefix = std::string(target) + ".tmp.";
+    if (!candidate.starts_with(prefix)) return false;
+    candidate.remove_prefix(prefix.size());
+    auto digits = [&](auto isDigit, std::size_t exactly) {
+        std::size_t n = 0;
+        while (n < candidate.size() && isDigit(candidate[n])) ++n;
+        const bool ok = n != 0 && (exactly == 0 || n == exactly);
+        candidate.remove_prefix(n);
+        return ok;
+    };
+    const auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    auto dot = [&] {
+        if (candidate.empty() || candidate.front() != '.') return false;
+        candidate.remove_prefix(1);
+        return true;
+    };
+    return digits(decimal, 0) && dot() && digits(decimal, 0) && dot() && digits(hex, 8) && candidate.empty();
+}
+
+// Removes the temporary files of writers of the target that died before they finished
+// (killed, or the machine went down). Only under the target's lock: every writer holds it
+// from before it creates its temporary file until that file is renamed or removed, so a
+// writer that held it before is gone. What cannot be removed stays; the write goes on.
+void RemoveStaleTemporaries(const fs::path& target) {
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const std::string name = target.filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (!IsTemporaryOf(candidate, name)) continue;
+        std::error_code ignored;
+        if (it->is_regular_file(ignored)) fs::remove(it->path(), ignored);
+    }
 }
 }  // namespace
 
@@ -282,6 +281,7 @@ TTextWriter::TTextWriter(std::string_view path, Replace mode)
     if (mode == Replace::Safely) {
         target_ = FollowLinks(target_);
         lock_ = std::make_unique<TFileLock>(target_);
+        RemoveStaleTemporaries(target_);
         fd_ = CreateUniqueBeside(target_, file_);
     } else {
         fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -289,12 +289,9 @@ TTextWriter::TTextWriter(std::string_view path, Replace mode)
     if (fd_ < 0) throw EInOutError("Cannot create " + EscapeForMessage(path, 4096) + ": " + SystemMessage(errno));
 }
 
-void WaitForReleasedFiles() { TFileReleases::Instance().WaitAll(); }
-
 TTextWriter::~TTextWriter() {
-    if (pending_.valid()) pending_.wait();  // the background write uses the file and a buffer
     CloseQuietly(fd_);
-    if (!committed_ && file_ != target_) {
+    if (!replaced_ && file_ != target_) {
         std::error_code ec;
         fs::remove(file_, ec);  // an unfinished temporary file never replaces the target
     }
@@ -319,9 +316,8 @@ int WriteFully(int fd, const char* data, std::size_t size) noexcept {
     return 0;
 }
 
-// Writes a buffer out in the background and asks the system to start writing those bytes to
-// the disk at once: the sync at Commit then waits for the last of them only, instead of
-// the whole file.
+// Writes a full buffer and asks the system to start writing those bytes to the disk at
+// once: the sync at Commit then waits for the last of them only, instead of the whole file.
 int WriteAndStartWriteback(int fd, const char* data, std::size_t size) noexcept {
     const off_t offset = ::lseek(fd, 0, SEEK_CUR);
     const int error = WriteFully(fd, data, size);
@@ -333,13 +329,7 @@ int WriteAndStartWriteback(int fd, const char* data, std::size_t size) noexcept 
 
 void TTextWriter::WriteAll(const char* data, std::size_t size) {
     if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
-    Settle();
-    if (const int error = WriteFully(fd_, data, size); error != 0) Fail("Cannot write", error);
-}
-
-void TTextWriter::Settle() {
-    if (!pending_.valid()) return;
-    if (const int error = pending_.get(); error != 0) Fail("Cannot write", error);
+    if (const int error = WriteAndStartWriteback(fd_, data, size); error != 0) Fail("Cannot write", error);
 }
 
 void TTextWriter::WriteLong(std::string_view text) {
@@ -359,21 +349,13 @@ void TTextWriter::WriteLn(long long number) {
 
 void TTextWriter::Flush() {
     if (used_ == 0) return;
-    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
-    Settle();
-    if (!spare_) spare_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    buffer_.swap(spare_);
-    const std::size_t size = std::exchange(used_, 0);
-    try {
-        pending_ = std::async(std::launch::async, WriteAndStartWriteback, fd_, spare_.get(), size);
-    } catch (const std::system_error&) {
-        WriteAll(spare_.get(), size);  // no thread to be had: written here
-    }
+    WriteAll(buffer_.get(), used_);
+    used_ = 0;
 }
 
 void TTextWriter::Commit() {
-    WriteAll(buffer_.get(), used_);  // after the background write, if one runs
-    used_ = 0;
+    Flush();
+    if (fd_ < 0) throw EInOutError("File " + EscapeForMessage(file_.string(), 4096) + " is closed");
     if (::fsync(fd_) != 0) Fail("Cannot write", errno);
     if (file_ != target_) {
         // The new file gets the permissions (and, where allowed, the owner) of the old one.
@@ -388,17 +370,16 @@ void TTextWriter::Commit() {
     fd_ = -1;
     if (closed != 0) Fail("Cannot write", errno);
     if (file_ != target_) {
-        // Held (not read) so that the rename does not wait for the old file's release.
-        const int old = ::open(target_.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (::rename(file_.c_str(), target_.c_str()) != 0) {
-            const int error = errno;
-            CloseQuietly(old);
-            Fail("Cannot replace", error);
-        }
-        if (old >= 0) TFileReleases::Instance().Release(old);
-        SyncFolder(target_);
+        if (::rename(file_.c_str(), target_.c_str()) != 0) Fail("Cannot replace", errno);
+        replaced_ = true;
+        const int folderError = SyncFolder(target_);
+        lock_.reset();
+        if (folderError != 0)
+            throw EInOutError("Cannot write " + EscapeForMessage(target_.string(), 4096) +
+                              ": the new file is in place, but its folder could not be synced (" +
+                              SystemMessage(folderError) + "), so the replacement may not survive a power failure");
     }
-    committed_ = true;
+    replaced_ = true;
     lock_.reset();
 }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -125,9 +124,6 @@ public:
 
     // Reads up to `size` bytes; 0 once the file has ended.
     std::size_t Read(char* into, std::size_t size);
-    // Reads up to `size` bytes from `offset` on, beside Read (which it neither moves nor
-    // disturbs: another thread may use each); 0 at the file's end.
-    std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t size);
     // The file's size when it was opened.
     std::uint64_t Size() const noexcept { return static_cast<std::uint64_t>(stamp_.Size); }
     // Where the next Read begins.
@@ -191,18 +187,16 @@ private:
 // it is no link); a dangling link names the file it would lead to.
 std::filesystem::path FollowLinks(const std::filesystem::path& path);
 
-// A safe replacement gives the replaced file's space back in the background; this waits
-// until every such release has finished (for measurements that must not overlap with one).
-void WaitForReleasedFiles();
-
-// Writes a file line by line, each line ending in CR LF. With Replace::Safely the writer
-// first takes the file's lock (TFileLock) and writes into a temporary file of its own
-// beside the target (a unique name, so that two writers never share one); Commit writes,
-// syncs, gives it the target's permissions, renames it over the target and syncs the
-// folder. A symbolic link is followed: the file it leads to is replaced, the link stays.
-// Until Commit the target stays as it was. Failures raise EInOutError. Full buffers are
-// written in the background and their disk writes started at once, so that the sync at
-// Commit waits for little; the replaced file's space is given back in the background too.
+// Writes a file line by line, each line ending in CR LF, on the caller's thread. With
+// Replace::Safely the writer first takes the file's lock (TFileLock), removes temporary
+// files that dead writers of the target left behind, and writes into a temporary file of
+// its own beside the target (a unique name, so that two writers never share one); Commit
+// writes, syncs, gives it the target's permissions, renames it over the target and syncs
+// the folder. A symbolic link is followed: the file it leads to is replaced, the link
+// stays. Until Commit the target stays as it was. Failures raise EInOutError; when only
+// the folder's sync fails, the new file is in place already (Replaced() says so) and the
+// error says that. The disk writes of full buffers are started at once, so that the sync
+// at Commit waits for little.
 class TTextWriter {
 public:
     enum class Replace { Directly, Safely };
@@ -238,13 +232,12 @@ public:
     void Commit();
     // After Commit: the stamp of the file written, taken while the lock was still held.
     const TFileStamp& Stamp() const noexcept { return stamp_; }
+    // Whether Commit put the new file in place (even when it failed afterwards).
+    bool Replaced() const noexcept { return replaced_; }
 
 private:
-    // Hands a full buffer to a background write and goes on filling the other one, so that
-    // formatting and the system's copying of the bytes overlap.
+    // Writes what was collected.
     void Flush();
-    // Waits for the background write, if one runs, and raises its error.
-    void Settle();
     void WriteLong(std::string_view text);
     void WriteAll(const char* data, std::size_t size);
     [[noreturn]] void Fail(std::string_view what, int error) const;
@@ -255,9 +248,7 @@ private:
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;  // lines collect here and go out in large writes
     std::size_t used_ = 0;
-    std::unique_ptr<char[]> spare_;  // the buffer being written meanwhile, once there is one
-    std::future<int> pending_;       // that write: 0, or the error it met
-    bool committed_ = false;
+    bool replaced_ = false;
     TFileStamp stamp_;
 };
 

@@ -397,8 +397,7 @@ TEST_F(ColorTest, NewRulesAreUsedAfterTheFieldsAreReplacedEvenByABindingSetAllCo
     for (TFeld& f : replaced) f.Function = cfFalse;
     std::next(replaced.begin(), 1)->Function = cfEqual;
     std::next(replaced.begin(), 1)->SetValue("15");
-    entry->Fields = std::move(replaced);  // frees the records the colour tables point at
-    main->FieldsReplaced();
+    main->ReplaceFields(entry, std::move(replaced));  // frees the records the colour tables point at
     main->SetAllColorOff();
     EXPECT_TRUE(hiddenBinding->ColorOn);  // not reached
     EXPECT_EQ(Coloured("Num"), "..x");

@@ -162,12 +162,10 @@ TEST_F(StoreTest, FieldAddWithoutEntryOrFieldRejects) {
 
 TEST_F(StoreTest, FieldAddContinuesAfterTheLastIndexOfAReplacedList) {
     TFelder* entry = store.FELDER_ADD(Entry("Q", 0, "F"));
-    entry->Fields.clear();
     TFeld kept;
     kept.SetFieldName("X");
     kept.Index = 4;
-    entry->Fields.push_back(kept);
-    store.FieldsReplaced();
+    store.ReplaceFields(entry, TFeldList{kept});
     EXPECT_EQ(store.FELD_ADD(entry, Field("Y"))->Index, 5);
 }
 
@@ -199,7 +197,7 @@ TEST_F(StoreTest, GenerationMovesWhenPointersMayGoStale) {
     store.FELD_ADD(a, Field("X"));
     store.FELDER_ADD(Entry("B", 0, ""));
     EXPECT_EQ(store.Generation(), start) << "adding keeps every pointer valid";
-    store.FieldsReplaced();
+    store.ReplaceFields(a, {});
     EXPECT_GT(store.Generation(), start);
     auto g = store.Generation();
     store.DeleteFelder(a);

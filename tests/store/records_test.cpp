@@ -1,16 +1,17 @@
-// The field record's packed texts and the field list's blocks.
+// The field record's packed texts, and the field list's records staying in place.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "store/records.h"
+#include "store/settings_model.h"
 
 namespace {
 
 using spaltwerk::TFeld;
-using spaltwerk::TFeldList;
 
 // The five texts, in their order, as one list.
 std::vector<std::string> Texts(const TFeld& f) {
@@ -66,45 +67,23 @@ TEST(FieldRecordTest, ATextMayBeSetFromTheRecordItself) {
 }
 
 TEST(FieldListTest, RecordsStayWhereTheyAreWhileTheListGrows) {
-    TFeldList list;
-    list.reserve(3);
+    // Bindings and the editor keep pointers to stored fields while more are added.
+    spaltwerk::TSettingsModel model;
+    auto entry = std::make_unique<spaltwerk::TFelder>();
+    entry->DataSetName = "WIDE";
+    spaltwerk::TFelder* stored = model.FELDER_ADD(std::move(entry));
     std::vector<const TFeld*> addresses;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         TFeld f;
-        f.Index = i;
-        addresses.push_back(&list.push_back(std::move(f)));
+        f.SetFieldName("F" + std::to_string(i));
+        addresses.push_back(model.FELD_ADD(stored, std::move(f)));
     }
-    ASSERT_EQ(list.size(), 100u);
-    int i = 0;
-    for (const TFeld& f : list) {
-        EXPECT_EQ(&f, addresses[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(f.Index, i++);
+    ASSERT_EQ(stored->Fields.size(), 1000u);
+    std::size_t i = 0;
+    for (const TFeld& f : stored->Fields) {
+        EXPECT_EQ(&f, addresses[i]);
+        EXPECT_EQ(f.Index, static_cast<int>(i++));
     }
-    EXPECT_EQ(std::prev(list.end())->Index, 99);
-    EXPECT_EQ(std::next(list.begin(), 57)->Index, 57);
-    EXPECT_EQ(std::distance(list.begin(), list.end()), 100);
-
-    // Taking records off the end and adding again reuses the room.
-    for (int k = 0; k < 60; ++k) list.pop_back();
-    EXPECT_EQ(list.back().Index, 39);
-    EXPECT_EQ(&list.back(), addresses[39]);
-    list.emplace_back().Index = 40;
-    EXPECT_EQ(&list.back(), addresses[40]);
-    EXPECT_EQ(std::prev(list.end())->Index, 40);
-
-    // Copies are deep; a list emptied is empty.
-    const TFeldList copy = list;
-    list.front().Index = -1;
-    EXPECT_EQ(copy.front().Index, 0);
-    EXPECT_EQ(copy.size(), 41u);
-    list.clear();
-    EXPECT_TRUE(list.empty());
-    EXPECT_EQ(list.begin(), list.end());
-    list.reserve(10);  // room without records is still an empty list
-    EXPECT_EQ(list.begin(), list.end());
-    list.emplace_back().Index = 7;
-    EXPECT_EQ(list.front().Index, 7);
-    EXPECT_EQ(std::distance(list.begin(), list.end()), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // instances (two processes) writing one file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,41 @@ TEST_F(SettingsFileTest, ABadLineIsQuotedEscapedAndCut) {
         EXPECT_LT(message.size(), 200u);
         EXPECT_EQ(message.rfind("'\\x1B[2J999", 0), 0u) << message;
     }
+}
+
+TEST_F(SettingsFileTest, CloseRemovesTheTemporaryFileOfAWriterKilledWhileWriting) {
+    Given(kExample);
+    store->Open();
+    store->run();
+    // A writer in another process is killed while it writes: its temporary file stays.
+    const std::string path = TMainSpaltwerk::SettingsDirectory + "\\ZRKFIELD.INI";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        vcl::TTextWriter writer(path, vcl::TTextWriter::Replace::Safely);
+        writer.WriteLn("half written");
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    auto temporaries = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(File().parent_path()))
+            if (e.path().filename().string().starts_with("ZRKFIELD.INI.tmp")) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(temporaries().size(), 1u);
+    // Names that only look alike are no writer's temporary files: they stay.
+    const std::vector<std::string> alike = {"ZRKFIELD.INI.tmp", "ZRKFIELD.INI.tmp.12.3", "ZRKFIELD.INI.tmp.12.3.0badcafX",
+                                            "ZRKFIELD.INI.tmp.12.3.0badcafe.old", "ZRKFIELD.INI.tmp.x.3.0badcafe"};
+    for (const std::string& name : alike) WriteBytes(File().parent_path() / name, "not ours");
+    WriteBytes(File().parent_path() / "OTHER.INI.tmp.12.3.0badcafe", "another file's");
+
+    store->Close();
+    EXPECT_EQ(ReadBytes(File()), kExample);
+    EXPECT_EQ(temporaries(), alike);
+    EXPECT_TRUE(fs::exists(File().parent_path() / "OTHER.INI.tmp.12.3.0badcafe"));
 }
 
 TEST_F(SettingsFileTest, WhenNoOneElseWroteTheFileCloseWritesExactlyTheStore) {

@@ -446,89 +446,32 @@ std::string RandomFile(std::uint32_t seed) {
     return text;
 }
 
-TEST_F(SettingsFileTest, ASecondThreadReadingTheSecondHalfChangesNothing) {
-    // Each file read by one thread, and with a second thread reading its second half (from
-    // memory and from the file): the same model, the same result, the same error.
-    int split = 0;
+TEST_F(SettingsFileTest, AFileReadsAsItsTextReadsFromMemory) {
+    // Each file of random make read from memory and from the file: the same model, the same
+    // result, the same error.
     for (std::uint32_t seed = 1; seed <= 240; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         const std::string text = RandomFile(seed);
         Given(text);
-        const std::vector<std::string> alone =
-            Outcome([&](TSettingsModel& m) { return ReadSettings(text, m, {.SecondThreadFrom = UINT64_MAX}); });
-        const std::vector<std::string> fromMemory = Outcome([&](TSettingsModel& m) {
-            const TSettingsReadInfo info = ReadSettings(text, m, {.SecondThreadFrom = 0});
-            split += info.SecondThreadFromLine != 0;
-            return info;
-        });
+        const std::vector<std::string> fromMemory = Outcome([&](TSettingsModel& m) { return ReadSettings(text, m); });
         const std::vector<std::string> fromFile = Outcome([&](TSettingsModel& m) {
             vcl::TFileSource file(File().string());
-            return ReadSettings(file, m, {.SecondThreadFrom = 0});
+            return ReadSettings(file, m);
         });
-        ASSERT_EQ(fromMemory, alone);
-        ASSERT_EQ(fromFile, alone);
+        ASSERT_EQ(fromFile, fromMemory);
     }
-    EXPECT_GT(split, 120);  // most files were read in two halves
 
-    // A file read on from where its reader stands: both threads count from there.
+    // A file read on from where its reader stands: lines count from there.
     const std::string text = RandomFile(7), before = "read already\r\n";
     Given(before + text);
-    const std::vector<std::string> alone =
-        Outcome([&](TSettingsModel& m) { return ReadSettings(text, m, {.SecondThreadFrom = UINT64_MAX}); });
+    const std::vector<std::string> fromMemory = Outcome([&](TSettingsModel& m) { return ReadSettings(text, m); });
     const std::vector<std::string> fromFile = Outcome([&](TSettingsModel& m) {
         vcl::TFileSource file(File().string());
         std::string skipped(before.size(), '\0');
         EXPECT_EQ(file.Read(skipped.data(), skipped.size()), before.size());
-        const TSettingsReadInfo info = ReadSettings(file, m, {.SecondThreadFrom = 0});
-        EXPECT_NE(info.SecondThreadFromLine, 0);
-        return info;
+        return ReadSettings(file, m);
     });
-    EXPECT_EQ(fromFile, alone);
-}
-
-TEST_F(SettingsFileTest, TheSecondThreadFindsAnEntryThatBeginsAtTheEndOfItsFirstPiece) {
-    // Where the second thread begins looking, a wide entry runs on for more than a piece of
-    // the file; the next entry begins just before that piece ends, so that the lines that
-    // show it lie in the next piece: the thread reads from that entry on all the same.
-    const std::size_t total = 3'000'000;
-    const std::string header = CrLf({"Version 2", "2"});
-    const std::size_t lookFrom = header.size() + (total - header.size()) / 20 * 9;  // as the reader picks it
-    const std::size_t lastAt = lookFrom + kSettingsPieceBytes - 100;
-    // Long captions: the thread looks at a few thousand lines only.
-    auto field = [](int f, std::size_t value) {
-        return CrLf({std::to_string(f), "F" + std::to_string(f), std::string(4000, 'c'), "", "", "T", "F", "10", "-1",
-                     "-1", std::string(value, 'v')});
-    };
-    // The wide entry: fields up to lastAt, the last one's value filling the gap.
-    std::string fields;
-    int wide = 0;
-    auto wideHeader = [](int fields) {  // the count with six digits, so that its length is known
-        const std::string count = std::to_string(fields);
-        return CrLf({std::string(6 - count.size(), '0') + count, "WIDE", "0", "FORM"});
-    };
-    const std::size_t before = header.size() + wideHeader(0).size();
-    while (before + fields.size() + 2 * field(wide, 0).size() < lastAt) fields += field(wide++, 0);
-    fields += field(wide, lastAt - before - fields.size() - field(wide, 0).size());
-    ++wide;
-    std::string text = header + wideHeader(wide) + fields;
-    ASSERT_EQ(text.size(), lastAt);
-    text += CrLf({"20", "LAST", "0", "FORM"});
-    for (int f = 0; f < 19; ++f) text += field(f, 0);
-    text += field(19, total - text.size() - field(19, 0).size());
-    ASSERT_EQ(text.size(), total);
-    Given(text);
-
-    const std::vector<std::string> alone =
-        Outcome([&](TSettingsModel& m) { return ReadSettings(text, m, {.SecondThreadFrom = UINT64_MAX}); });
-    int splitAt = 0;
-    const std::vector<std::string> fromFile = Outcome([&](TSettingsModel& m) {
-        vcl::TFileSource file(File().string());
-        const TSettingsReadInfo info = ReadSettings(file, m, {.SecondThreadFrom = 0});
-        splitAt = info.SecondThreadFromLine;
-        return info;
-    });
-    EXPECT_EQ(fromFile, alone);
-    EXPECT_EQ(splitAt, 2 + 4 + wide * 11 + 1);  // the LAST entry's first line
+    EXPECT_EQ(fromFile, fromMemory);
 }
 
 TEST_F(SettingsFileTest, RecordsPartlyReadEnterAndRecordsOfMissingLinesDoNot) {

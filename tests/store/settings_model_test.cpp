@@ -73,11 +73,14 @@ TEST(SettingsModelTest, ManyFieldsAreCheckedForRepeatedNames) {
     EXPECT_NE(model.FELD_ADD(entry, field("f5")), nullptr) << "the name as handed in counts";
     EXPECT_EQ(entry->Fields.back().Index, 1000);
 
-    // A list replaced from outside: the check follows the new list.
-    entry->Fields.clear();
-    entry->Fields.push_back(field("ONLY"));
-    for (int i = 0; i < 40; ++i) entry->Fields.push_back(field("G" + std::to_string(i)));
-    model.FieldsReplaced();
+    // A list replaced: the check follows the new list.
+    TFeldList replaced;
+    replaced.push_back(field("ONLY"));
+    for (int i = 0; i < 40; ++i) replaced.push_back(field("G" + std::to_string(i)));
+    const auto generation = model.Generation();
+    model.ReplaceFields(entry, std::move(replaced));
+    EXPECT_GT(model.Generation(), generation) << "holders of the old records must look again";
+    EXPECT_EQ(entry->Fields.size(), 41u);
     EXPECT_NE(model.FELD_ADD(entry, field("F0")), nullptr);
     EXPECT_EQ(model.FELD_ADD(entry, field("ONLY")), nullptr);
     EXPECT_EQ(model.FELD_ADD(entry, field("G39")), nullptr);
@@ -100,33 +103,6 @@ TEST(SettingsModelTest, AdoptingTakesOnlyKeysNeitherHeldNorDropped) {
     EXPECT_EQ(theirs.FelderList().size(), 2u);
     mine.ForgetChanges();
     EXPECT_EQ(mine.AdoptMissing(theirs), 1);  // DROPPED may come back once forgotten
-}
-
-TEST(SettingsModelTest, HandedOverEntriesAreAddedAsFelderAddWouldAddThem) {
-    TSettingsModel mine, theirs;
-    Add(mine, "FIRST");
-    Add(mine, "TAKEN")->Fields.emplace_back();
-    Add(theirs, "NEW1");
-    TFelder* repeated = Add(theirs, "TAKEN");
-    repeated->Fields.emplace_back();
-    repeated->Fields.emplace_back();
-    TFelder* moved = Add(theirs, "new2");
-
-    const TSettingsModel::TSkipped skipped = mine.TakeOver(theirs.HandOver());
-    EXPECT_TRUE(theirs.FelderList().empty());
-    EXPECT_EQ(theirs.FindFelder("F", "NEW1", 0), nullptr);
-    EXPECT_EQ(skipped.Entries, 1);
-    EXPECT_EQ(skipped.Fields, 2);
-    std::vector<std::string> names;
-    for (const auto& e : mine.FelderList()) names.push_back(e->DataSetName.str());
-    EXPECT_EQ(names, (std::vector<std::string>{"NEW2", "NEW1", "TAKEN", "FIRST"}));
-    EXPECT_EQ(mine.FindFelder("F", "TAKEN", 0)->Fields.size(), 1u) << "the entry held first stays";
-    EXPECT_TRUE(mine.Holds(moved));
-    EXPECT_FALSE(theirs.Holds(moved));
-    moved->DataSetName = "RENAMED";  // a key change now goes through the new model
-    EXPECT_EQ(mine.FindFelder("F", "RENAMED", 0), moved);
-    mine.DeleteFelder(moved);
-    EXPECT_EQ(mine.FelderList().size(), 3u);
 }
 
 TEST(SettingsModelTest, LookupsFollowManyAddsDeletesAndRenames) {

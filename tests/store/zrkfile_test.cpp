@@ -154,6 +154,36 @@ TEST_F(ZrkfileTest, UpgradeWritesNothingWhenTheFileCannotBeRead) {
     EXPECT_EQ(r.err.rfind("error: Cannot create ", 0), 0u) << r.err;
 }
 
+TEST_F(ZrkfileTest, AFolderThatCannotBeSyncedAfterTheRenameIsAWriteErrorSayingTheFileIsInPlace) {
+    // The folder's open or its sync fails (an I/O error injected into those calls only):
+    // the new file is in place, but the rename may not survive a power failure.
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is needed to inject the error";
+    const std::string v1 = CrLf({"Version 1", "1", "1", "A", "0", "F", "0", "X", "Cap", "", "", "T", "F", "5", "255"});
+    const std::string expected =
+        CrLf({"Version 2", "1", "1", "A", "0", "F", "0", "X", "Cap", "", "", "T", "F", "5", "255", "-1", ""});
+    for (const char* call : {"openat", "fsync"}) {
+        SCOPED_TRACE(call);
+        const std::string in = Put(std::string("d") + call + "/s.ini", v1);
+        const std::string folder = fs::path(in).parent_path().string();
+        // The leak checker of a sanitized build cannot run under strace: it stays off there.
+        const char* sanitizer = std::getenv("ASAN_OPTIONS");
+        const std::string options = std::string("ASAN_OPTIONS=") + (sanitizer != nullptr ? sanitizer : "") + ":detect_leaks=0";
+        const ToolRun r = testing_support::RunProgram(
+            "env", {options, "strace", "-f", "-qq", "-o", "/dev/null", "-P", folder, "-e", std::string("trace=") + call,
+                    "-e", std::string("inject=") + call + ":error=EIO", tool_.string(), "upgrade", in},
+            dir.Root());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("error: Cannot write " + in + ": the new file is in place, but its folder could not be "
+                             "synced (Input/output error)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadBytes(in), expected);
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_TRUE(e.path().filename() == "s.ini" || e.path().extension() == ".lock") << e.path();
+    }
+}
+
 TEST_F(ZrkfileTest, MissingFilesAreClearErrors) {
     const std::string missing = (dir.Root() / "none.ini").string();
     for (const char* command : {"check", "dump", "upgrade"}) {

@@ -53,16 +53,13 @@ TEST_F(SafeReplaceTest, KeepsThePermissionsOfTheReplacedFile) {
     EXPECT_EQ(Names(), std::vector<std::string>{"s.ini"});  // no temporary file left
 }
 
-// The replaced file is held across the rename and let go of in the background.
 TEST_F(SafeReplaceTest, EveryReplacedFileIsLetGoOf) {
     auto openDescriptors = [] {
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
     };
     WriteBytes(Dir() / "s.ini", "0\r\n");
-    vcl::WaitForReleasedFiles();
     const auto before = openDescriptors();
     for (int i = 1; i <= 50; ++i) Replace("C:\\s.ini", std::to_string(i));
-    vcl::WaitForReleasedFiles();
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(ReadBytes(Dir() / "s.ini"), "50\r\n");
     EXPECT_EQ(Names(), std::vector<std::string>{"s.ini"});

@@ -143,8 +143,8 @@ TEST_F(FilesTest, FailingSafeWriteKeepsTheOldFile) {
 }
 
 TEST_F(FilesTest, AWriteThatFailsWhileTheNextBufferFillsIsReported) {
-    // Full buffers go out while the next one fills; an error met there is raised by the
-    // writer all the same (at the latest by Commit), and the old file stays.
+    // Full buffers go out while lines are still being written; an error met there is raised
+    // at once, and the old file stays.
     WriteBytes(drive.Root() / "C/keep.txt", "old\r\n");
     {
         const testing_support::FileSizeLimit full(1 << 20);  // a little over one buffer fits
