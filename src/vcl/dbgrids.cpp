@@ -16,6 +16,8 @@ constexpr int kGridLine = 1;     // pixels between neighbouring cells
 constexpr int kMaxColumnChars = 1024;
 // Cells are laid out only while their pixel coordinates stay well inside int.
 constexpr long long kMaxExtent = INT_MAX / 2;
+constexpr int kIndicatorWidth = 12;  // pixels of the row indicator column
+constexpr char kEllipsis = '\x85';   // "..." as one Windows-1252 character
 
 }  // namespace
 
@@ -39,8 +41,33 @@ void TDBGrid::SetDataSource(TDataSource* dataSource) {
     Invalidate();
 }
 
-void TDBGrid::DataChanged(TDataEvent) {
-    if (!painting_) Invalidate();  // a paint moves the cursor itself and puts it back
+void TDBGrid::DataChanged(TDataEvent event) {
+    if (painting_) return;  // a paint moves the cursor itself and puts it back
+    if (event != deLayoutChange) ShowCurrentRow();
+    Invalidate();
+}
+
+void TDBGrid::ShowCurrentRow() {
+    const int recNo = SelectedRow();
+    if (recNo <= 0) return;
+    const int page = std::max(1, visibleRowCount_);
+    if (recNo < topRow_)
+        topRow_ = recNo;
+    else if (recNo >= topRow_ + page)
+        topRow_ = recNo - page + 1;
+}
+
+void TDBGrid::SetIndicator(bool on) {
+    if (on == indicator_) return;
+    indicator_ = on;
+    Invalidate();
+}
+
+void TDBGrid::SetLayoutCanvas(const TCanvas* canvas) {
+    const TCanvas* value = canvas != nullptr ? canvas : &recorder_;
+    if (value == layoutCanvas_) return;
+    layoutCanvas_ = value;
+    Invalidate();
 }
 
 void TDBGrid::Invalidate() {
@@ -84,6 +111,7 @@ void TDBGrid::SetSelectedIndex(int index) {
     const int value = std::max(index, 0);
     if (value == selectedIndex_) return;
     selectedIndex_ = value;
+    Changed(TWidgetChange::Selection);
     Invalidate();
 }
 
@@ -117,6 +145,21 @@ TRect TGridLayout::CellRect(int col, int row) const {
     const TRect& title = Columns[static_cast<std::size_t>(col)];
     const int top = row * (RowHeight + kGridLine);
     return Rect(title.Left, top, title.Right, top + RowHeight);
+}
+
+TRect TGridLayout::IndicatorRect(int row) const {
+    const int top = row * (RowHeight + kGridLine);
+    return Rect(0, top, IndicatorWidth, top + RowHeight);
+}
+
+int TGridLayout::ColumnWidth(int chars) const {
+    const long long width = static_cast<long long>(std::clamp(chars, 0, kMaxColumnChars)) * CharWidth + 2 * kCellPadding;
+    return static_cast<int>(std::min<long long>(width, kMaxExtent));
+}
+
+int TGridLayout::CharsFor(int width) const {
+    const int chars = (width - 2 * kCellPadding + CharWidth / 2) / std::max(1, CharWidth);
+    return std::clamp(chars, 1, kMaxColumnChars);
 }
 
 void TDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState) {
@@ -157,13 +200,14 @@ TGridLayout TDBGrid::Layout(const TCanvas& canvas) const {
 TGridLayout TDBGrid::LayOut(const std::vector<TField*>& fields, const TCanvas& canvas) const {
     TGridLayout layout;
     layout.RowHeight = std::max(1, canvas.TextHeight("0") + 2 * kCellPadding);
-    const long long charWidth = std::max(1, canvas.TextWidth("0"));
+    layout.CharWidth = std::max(1, canvas.TextWidth("0"));
+    layout.IndicatorWidth = indicator_ ? kIndicatorWidth : 0;
     layout.Columns.reserve(fields.size());
     layout.Chars.reserve(fields.size());
-    long long left = 0;
+    long long left = indicator_ ? kIndicatorWidth + kGridLine : 0;
     for (TField* field : fields) {
         const int chars = std::min(field->DisplayWidth(), kMaxColumnChars);
-        const long long right = left + chars * charWidth + 2 * kCellPadding;
+        const long long right = left + layout.ColumnWidth(chars);
         if (right > kMaxExtent) break;  // beyond what a canvas can place
         layout.Columns.push_back(Rect(static_cast<int>(left), 0, static_cast<int>(right), layout.RowHeight));
         layout.Chars.push_back(chars);
@@ -183,13 +227,67 @@ bool Meets(const TRect& a, const TRect& b) {
 }
 }  // namespace
 
+std::string TDBGrid::FittedTitle(const std::string& caption, int width, const TCanvas& canvas) {
+    const int room = width - 2 * kCellPadding;
+    if (canvas.TextWidth(caption) <= room) return caption;
+    // The longest beginning that fits with the ellipsis after it.
+    std::size_t lo = 0, hi = caption.size();
+    std::string cut;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        cut.assign(caption, 0, mid);
+        cut += kEllipsis;
+        if (canvas.TextWidth(cut) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return caption.substr(0, lo) + kEllipsis;
+}
+
+std::string TDBGrid::TitleHint(int col) const {
+    const std::vector<TField*> fields = VisibleFields();
+    const TGridLayout layout = Layout();
+    if (col < 0 || col >= static_cast<int>(layout.Columns.size())) return {};
+    const std::string& caption = fields[static_cast<std::size_t>(col)]->DisplayLabel();
+    const bool fits = layoutCanvas_->TextWidth(caption) <= layout.Columns[static_cast<std::size_t>(col)].Width() - 2 * kCellPadding;
+    return fits ? std::string() : caption;
+}
+
 void TDBGrid::PaintTitles(const std::vector<TField*>& fields, const TRect& area) {
     TCanvas& canvas = *target_;
     canvas.Brush.Color = fixedColor_;
     canvas.Font.Color = font_.Color;
+    if (indicator_ && Meets(painted_.IndicatorRect(0), area)) canvas.FillRect(painted_.IndicatorRect(0));
     for (std::size_t c = 0; c < painted_.Columns.size(); ++c) {
         const TRect& rect = painted_.Columns[c];
-        if (Meets(rect, area)) canvas.TextRect(rect, rect.Left + kCellPadding, rect.Top + kCellPadding, fields[c]->DisplayLabel());
+        if (Meets(rect, area))
+            canvas.TextRect(rect, rect.Left + kCellPadding, rect.Top + kCellPadding,
+                            FittedTitle(fields[c]->DisplayLabel(), rect.Width(), canvas));
+    }
+}
+
+void TDBGrid::PaintIndicator(int row, bool current, const TRect& area) {
+    const TRect rect = painted_.IndicatorRect(row);
+    if (!Meets(rect, area)) return;
+    TCanvas& canvas = *target_;
+    canvas.Brush.Color = fixedColor_;
+    canvas.FillRect(rect);
+    const TDataSet* ds = DataSet();
+    if (!current || ds == nullptr) return;
+    canvas.Pen.Color = font_.Color;
+    const int midY = (rect.Top + rect.Bottom) / 2, left = rect.Left + 3;
+    switch (ds->State()) {
+        case dsBrowse:  // an arrow pointing at the row: a triangle of shrinking lines
+            for (int i = 0; i < 5; ++i) {
+                canvas.MoveTo(left + i, midY - 4 + i);
+                canvas.LineTo(left + i, midY + 5 - i);
+            }
+            break;
+        default:  // a state being entered or left: a bar
+            canvas.MoveTo(left + 2, midY - 4);
+            canvas.LineTo(left + 2, midY + 5);
+            break;
     }
 }
 
@@ -265,6 +363,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     const TDataSet::TBookmark home = ds->GetBookmark();
     const int selectedRow = ds->RecNo();
     const int selectedCol = std::min(selectedIndex_, static_cast<int>(columnCount) - 1);
+    const bool focused = Focused();
     auto goHome = [&] {
         if (sameOpening()) ds->GotoBookmark(home);
         if (!dataSet.Gone()) ds->EnableControls();
@@ -279,7 +378,9 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     try {
         const long long lastTop = kMaxExtent - rowHeight;
         bool stop = false;
-        for (int row = 1; row <= rowCount && !stop; ++row) {
+        // A window's area may show a part of one row more than a page holds.
+        const int rowLimit = area.Bottom == INT_MAX ? rowCount : rowCount + 1;
+        for (int row = 1; row <= rowLimit && !stop; ++row) {
             const long long recNo = static_cast<long long>(topRow) + row - 1;
             const long long top = static_cast<long long>(row) * (rowHeight + kGridLine);
             if (recNo > INT_MAX || top > lastTop || top >= area.Bottom) break;
@@ -287,11 +388,14 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
             if (ds->RecNo() != recNo) break;  // past the end of the data
             painted_.Rows = row;
             if (top + rowHeight <= area.Top) continue;
+            if (indicator_) PaintIndicator(row, recNo == selectedRow, area);
             for (std::size_t c = firstCol; c < endCol && !stop; ++c) {
                 const TRect rect = painted_.CellRect(static_cast<int>(c), row);
                 TField* const field = fields[c];
                 const bool selected = recNo == selectedRow && static_cast<int>(c) == selectedCol;
-                const TGridDrawState state = selected ? TGridDrawState{gdSelected} : TGridDrawState{};
+                const TGridDrawState state = !selected ? TGridDrawState{}
+                                             : focused ? TGridDrawState{gdSelected, gdFocused}
+                                                       : TGridDrawState{gdSelected};
                 canvas.Brush.Color = selected ? clHighlight : cellColor;
                 canvas.Font.Color = selected ? clHighlightText : textColor;
                 DefaultDrawDataCell(rect, field, state);
@@ -306,6 +410,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
                     return;
                 }
                 drawn_.Valid = false;
+                if (selected && focused) canvas.DrawFocusRect(rect);
                 stop = !sameOpening() || link.Gone() || dataSource_ != source || source->DataSet() != ds;
             }
         }
@@ -321,5 +426,134 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
     finish();
     goHome();
 }
+
+// ---- What a user does with a grid -----------------------------------------------------------
+
+namespace User {
+
+namespace {
+// The grid's dataset, open, for the user's input; null when there is nothing to move in.
+TDataSet* UserDataSet(TDBGrid& grid) {
+    grid.CheckUserCanReach();
+    if (!grid.Focused()) grid.Parent()->SetActiveControl(&grid);
+    TDataSet* ds = grid.DataSet();
+    return ds != nullptr && ds->Active() ? ds : nullptr;
+}
+int ColumnCount(const TDBGrid& grid) { return static_cast<int>(grid.VisibleFields().size()); }
+}  // namespace
+
+void ClickCell(TDBGrid& grid, int col, int recNo) {
+    TDataSet* ds = UserDataSet(grid);
+    if (ds == nullptr) return;
+    if (col < 0 || col >= ColumnCount(grid)) throw EListError("Column index out of bounds (" + IntToStr(col) + ")");
+    grid.SetSelectedIndex(col);
+    ds->SetRecNo(recNo);
+}
+
+void MoveCell(TDBGrid& grid, TGridMove move) {
+    TDataSet* ds = UserDataSet(grid);
+    if (ds == nullptr) return;
+    const int lastCol = std::max(0, ColumnCount(grid) - 1);
+    const int col = std::min(grid.SelectedIndex(), lastCol);
+    const int page = std::max(1, grid.VisibleRowCount());
+    switch (move) {
+        case TGridMove::Left: grid.SetSelectedIndex(std::max(0, col - 1)); break;
+        case TGridMove::Right: grid.SetSelectedIndex(std::min(lastCol, col + 1)); break;
+        case TGridMove::Up: ds->Prior(); break;
+        case TGridMove::Down: ds->Next(); break;
+        case TGridMove::PageUp: ds->MoveBy(-page); break;
+        case TGridMove::PageDown: ds->MoveBy(page); break;
+        case TGridMove::Home: grid.SetSelectedIndex(0); break;
+        case TGridMove::End: grid.SetSelectedIndex(lastCol); break;
+        case TGridMove::First: ds->First(); break;
+        case TGridMove::Last: ds->Last(); break;
+        case TGridMove::NextCell:
+            if (col < lastCol) {
+                grid.SetSelectedIndex(col + 1);
+            } else if (!ds->Eof()) {
+                const int before = ds->RecNo();
+                ds->Next();
+                if (ds->RecNo() != before) grid.SetSelectedIndex(0);
+            }
+            break;
+        case TGridMove::PriorCell:
+            if (col > 0) {
+                grid.SetSelectedIndex(col - 1);
+            } else {
+                const int before = ds->RecNo();
+                ds->Prior();
+                if (ds->RecNo() != before) grid.SetSelectedIndex(lastCol);
+            }
+            break;
+    }
+    grid.ShowCurrentRow();
+    grid.Invalidate();
+}
+
+bool GridKey(TDBGrid& grid, Word key, TShiftState shift) {
+    const bool ctrl = shift.Contains(ssCtrl);
+    TGridMove move{};
+    switch (key) {
+        case VK_LEFT: move = TGridMove::Left; break;
+        case VK_RIGHT: move = TGridMove::Right; break;
+        case VK_UP: move = TGridMove::Up; break;
+        case VK_DOWN: move = TGridMove::Down; break;
+        case VK_PRIOR: move = TGridMove::PageUp; break;
+        case VK_NEXT: move = TGridMove::PageDown; break;
+        case VK_HOME: move = ctrl ? TGridMove::First : TGridMove::Home; break;
+        case VK_END: move = ctrl ? TGridMove::Last : TGridMove::End; break;
+        case VK_TAB: {
+            if (ctrl) return false;  // Ctrl+Tab leaves the grid
+            TDataSet* ds = grid.DataSet();
+            if (ds == nullptr || !ds->Active()) return false;
+            const int lastCol = ColumnCount(grid) - 1;
+            const bool back = shift.Contains(ssShift);
+            const bool atEdge = back ? grid.SelectedIndex() <= 0 && ds->RecNo() <= 1
+                                     : grid.SelectedIndex() >= lastCol && ds->RecNo() >= ds->RecordCount();
+            if (atEdge) return false;
+            move = back ? TGridMove::PriorCell : TGridMove::NextCell;
+            break;
+        }
+        default: return false;
+    }
+    MoveCell(grid, move);
+    return true;
+}
+
+void MoveColumn(TDBGrid& grid, int from, int to) {
+    UserDataSet(grid);
+    const std::vector<TField*> fields = grid.VisibleFields();
+    const int count = static_cast<int>(fields.size());
+    if (from < 0 || from >= count || to < 0 || to >= count)
+        throw EListError("Column index out of bounds (" + IntToStr(from < 0 || from >= count ? from : to) + ")");
+    if (from == to) return;
+    // As in the class library's grid, moving a column moves its field.
+    fields[static_cast<std::size_t>(from)]->SetIndex(fields[static_cast<std::size_t>(to)]->Index());
+}
+
+void ResizeColumn(TDBGrid& grid, int col, int width) {
+    UserDataSet(grid);
+    const std::vector<TField*> fields = grid.VisibleFields();
+    if (col < 0 || col >= static_cast<int>(fields.size()))
+        throw EListError("Column index out of bounds (" + IntToStr(col) + ")");
+    fields[static_cast<std::size_t>(col)]->SetDisplayWidth(grid.Layout().CharsFor(width));
+}
+
+void ScrollGrid(TDBGrid& grid, int topRow) {
+    TDataSet* ds = UserDataSet(grid);
+    if (ds == nullptr) return;
+    const int page = std::max(1, grid.VisibleRowCount());
+    const int last = std::max(1, ds->RecordCount() - page + 1);
+    grid.SetTopRow(std::clamp(topRow, 1, last));
+    // The current record stays on the page, as the scroll bar of a data grid moves it.
+    const int recNo = ds->RecNo();
+    const int top = grid.TopRow();
+    if (recNo < top)
+        ds->SetRecNo(top);
+    else if (recNo >= top + page)
+        ds->SetRecNo(top + page - 1);
+}
+
+}  // namespace User
 
 }  // namespace vcl
