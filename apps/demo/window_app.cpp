@@ -29,9 +29,11 @@ const char* StatusName(spaltwerk::TFSTATUS status) {
 }  // namespace
 
 TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& settings) : form_(form) {
+    using vcl::akBottom, vcl::akLeft, vcl::akRight, vcl::akTop;
     form.SetCaption("Spaltwerk \x96 Kunden und Auftr\xE4ge");
     form.SetClientWidth(820);
     form.SetClientHeight(620);
+    form.SetConstraints({600, 440});  // the buttons, both grids and the status line stay usable
     form.SetPosition(vcl::poScreenCenter);
     vcl::TFont font = form.Font();
     font.Height = -13;
@@ -44,16 +46,26 @@ TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& setting
     ButtonRun = Button("ButtonRun", "run", "Gespeicherte Layouts anwenden", 2, &TMainWindow::Run);
     ButtonClose = Button("ButtonClose", "Close", "Einstellungsdatei schreiben (Status off)", 3, &TMainWindow::Close);
 
-    Status = Line("EditStatus", 360, 12, 200);
-    Line("EditSettings", 8, 42, 804)->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
-    Line("EditHotKey", 8, 62, 804)
-        ->SetText("Ctrl+Alt+Shift+F9 opens the field editor (status work). Drag a column title to move "
-                  "the column, its border to resize it.");
-    Line("EditKunden", 8, 90, 804)->SetText("Kunden (QKunden)");
-    Place(*form.GridKunden, 112, 244, 0);
-    Line("EditAuftraege", 8, 364, 804)->SetText("Auftr\xE4ge (TAuftraege)");
-    Place(*form.GridAuftraege, 386, 226, 1);
+    Status = Line("EditStatus", 360, 12, 200, {akLeft, akTop});
+    Line("EditSettings", 8, 42, 804, {akLeft, akTop, akRight})
+        ->SetText("Settings file: " + vcl::Utf8ToWin1252(settings.string()));
+    Line("EditHotKey", 8, 62, 804, {akLeft, akTop, akRight})
+        ->SetText("Ctrl+Alt+Shift+F9 opens the field editor on the grid with the focus (status work). Drag a "
+                  "column title to move the column, its border to resize it.");
+    Line("EditKunden", 8, 90, 804, {akLeft, akTop, akRight})->SetText("Kunden (QKunden)");
+    Place(*form.GridKunden, 112, 244, 0, {akLeft, akTop, akRight});
+    Line("EditAuftraege", 8, 364, 804, {akLeft, akTop, akRight})->SetText("Auftr\xE4ge (TAuftraege)");
+    Place(*form.GridAuftraege, 386, 200, 1, {akLeft, akTop, akRight, akBottom});
+    Message = Line("EditMessage", 8, 594, 804, {akLeft, akRight, akBottom});
     ShowStatus();
+}
+
+void TMainWindow::Say(const std::string& win1252) {
+    std::string line = win1252;
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::erase(line, '\0');
+    Message->SetText(line);
 }
 
 void TMainWindow::ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
@@ -77,10 +89,11 @@ vcl::TButton* TMainWindow::Button(const char* name, const char* caption, const c
     return b;
 }
 
-vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width) {
+vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width, vcl::TAnchors anchors) {
     auto* e = new vcl::TEdit(&form_);
     e->SetName(name);
     e->SetBounds(left, top, width, 20);
+    e->SetAnchors(anchors);
     e->SetReadOnly(true);
     e->SetBorderStyle(vcl::bsNone);
     e->SetColor(vcl::clBtnFace);
@@ -89,8 +102,10 @@ vcl::TEdit* TMainWindow::Line(const char* name, int left, int top, int width) {
     return e;
 }
 
-void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder) {
+void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder, vcl::TAnchors anchors) {
     grid.SetBounds(8, top, 804, height);
+    grid.SetAnchors(anchors);
+    grid.SetIndicator(true);
     vcl::TFont font = grid.Font();
     font.Height = -13;
     grid.SetFont(font);
@@ -126,14 +141,27 @@ bool WindowsBuilt() { return true; }
 
 bool CanShowWindows() { return vcl_fltk::DisplayAvailable(); }
 
-int RunWindowApp(const std::filesystem::path& databasePath, const std::function<void(TKundenForm&)>& openWorking) {
+int RunWindowApp(const std::filesystem::path& databasePath,
+                 const std::function<void(TKundenForm&, const TSay&)>& openWorking) {
     vcl_fltk::TFltkWidgetSet widgets;  // before the store opens: its messages are message boxes
     widgets.Title = "Spaltwerk";
     vcl::TApplication app;
     auto* form = new TKundenForm(&app, databasePath.string());
     const std::filesystem::path settings = vcl::MapPath(form->Store->FilePath());
     TMainWindow window(*form, settings);
-    openWorking(*form);
+    // An error raised in the main window is shown on its status line, where the user looks;
+    // those of other windows (the editor) in a message box, as before.
+    app.OnException = [&window, form](vcl::TObject* sender, const std::exception& e) {
+        const auto* component = dynamic_cast<const vcl::TComponent*>(sender);
+        if (component == form || (component != nullptr && component->Owner() == form))
+            window.Say(std::string("Error: ") + e.what());
+        else
+            vcl::ShowMessage(e.what());
+    };
+    openWorking(*form, [&window](const std::string& notice) {
+        std::cout << vcl::Win1252ToUtf8(notice) << '\n';
+        window.Say(notice);
+    });
     window.ShowStatus();
     form->Show();
     widgets.RunWhileShown(*form);
@@ -147,7 +175,7 @@ bool WindowsBuilt() { return false; }
 
 bool CanShowWindows() { return false; }
 
-int RunWindowApp(const std::filesystem::path&, const std::function<void(TKundenForm&)>&) {
+int RunWindowApp(const std::filesystem::path&, const std::function<void(TKundenForm&, const TSay&)>&) {
     throw std::runtime_error("this build has no windows (FLTK was not found or SPALTWERK_FLTK is off)");
 }
 
