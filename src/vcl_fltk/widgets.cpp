@@ -237,6 +237,17 @@ void TGridTable::RowHeaderArea(int& x, int& y, int& w, int& h) {
     h = tih;
 }
 
+int TGridTable::FocusNeighbour(int step) {
+    Fl_Group* group = parent();
+    if (group == nullptr) return 0;
+    const int count = group->children(), self = group->find(this);
+    for (int i = 1; i < count; ++i) {
+        Fl_Widget* next = group->child(((self + step * i) % count + count) % count);
+        if (next->visible() && next->visible_focus() && next->take_focus()) return 1;
+    }
+    return 0;
+}
+
 int TGridTable::TitleUnder(int x, int y) {
     int row = 0, col = 0;
     return CellAtPoint(x, y, row, col) && row < 0 ? col : -1;
@@ -320,6 +331,7 @@ int TGridTable::handle(int event) {
             break;
         }
         case FL_KEYBOARD:
+            if (Fl::event_key() == FL_Tab && Fl::event_state(FL_CTRL)) return FocusNeighbour(Fl::event_state(FL_SHIFT) ? -1 : 1);
             if (source_ != nullptr && source_->Key(Fl::event_key())) return 1;
             return 0;  // Tab and the rest: the window's navigation
         case FL_FOCUS:

@@ -146,6 +146,8 @@ protected:
     void draw_cell(TableContext context, int row, int col, int x, int y, int w, int h) override;
 
 private:
+    // Ctrl+Tab (Shift: backwards) leaves the grid for the next widget that takes the focus.
+    int FocusNeighbour(int step);
     int TitleUnder(int x, int y);
     void ShowTitleTip();
 

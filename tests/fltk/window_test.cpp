@@ -262,6 +262,7 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
     ClickField(editor, "NAME");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 1 && editor.Edit4->Text() == "NAME"; }));
+    const int draws = widgets_->GridDraws(*form_->GridKunden);
 
     // The counter is shared, not captured by reference: the handler stays installed until
     // the fixture tears the window down, after this body's locals are gone.
@@ -274,7 +275,6 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     TypeInto(*editor.Edit4, "Kundenname");
     vcl::TField& name = *form_->QKunden->FieldByName("NAME");
     const int col = ColumnOf(*form_->GridKunden, "NAME");
-    const int draws = widgets_->GridDraws(*form_->GridKunden);
     ASSERT_TRUE(Wait([&] {
         return name.DisplayLabel() == "Kundenname" && widgets_->GridDraws(*form_->GridKunden) > draws;
     })) << name.DisplayLabel();
@@ -466,6 +466,95 @@ TEST_F(WindowTest, AWindowResizedOrMovedFromOutsideIsWhatTheFormSays) {
     // It stays so: the model does not push the old size back.
     Keys("Tab");
     EXPECT_EQ(window.w(), 900);
+}
+
+TEST_F(WindowTest, PageDownMovesTheCurrentRowByAPageAndCtrlEndShowsTheLastRow) {
+    vcl::TDBGrid& grid = *form_->GridAuftraege;
+    vcl_fltk::TGridTable& table = Table(grid);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(table.CellRect(0, 1, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == 1 && grid.SelectedRow() == 1; }));
+    const int page = grid.VisibleRowCount();
+    ASSERT_GT(page, 3);
+    Keys("Next");
+    ASSERT_TRUE(Wait([&] { return grid.SelectedRow() == 1 + page; })) << grid.SelectedRow();
+    EXPECT_TRUE(Wait([&] { return table.TopRow() <= page && page <= table.BottomRow(); })) << table.TopRow();
+    Keys("ctrl+End");
+    const int last = form_->TAuftraege->RecordCount();
+    ASSERT_TRUE(Wait([&] { return grid.SelectedRow() == last && table.BottomRow() >= last - 1; }))
+        << grid.SelectedRow() << " of " << last << ", rows " << table.TopRow() << " to " << table.BottomRow();
+    Keys("Home Right Right");
+    EXPECT_TRUE(Wait([&] { return grid.SelectedIndex() == 2; }));
+    Keys("ctrl+Home");
+    EXPECT_TRUE(Wait([&] { return grid.SelectedRow() == 1 && table.TopRow() == 0; }));
+}
+
+TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(grid).CellRect(0, 0, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return form_->ActiveControl() == &grid; }));
+    std::vector<std::string> visited;
+    for (int i = 0; i < 7; ++i) {
+        vcl::TWinControl* before = form_->ActiveControl();
+        // Tab moves within a grid; Ctrl+Tab leaves it.
+        Keys(dynamic_cast<vcl::TDBGrid*>(before) != nullptr ? "ctrl+Tab" : "Tab");
+        ASSERT_TRUE(Wait([&] { return form_->ActiveControl() != before; })) << i << " " << before->Name();
+        vcl::TWinControl* now = form_->ActiveControl();
+        visited.push_back(now->Name());
+        EXPECT_TRUE(now->TabStop()) << now->Name();
+        EXPECT_TRUE(Fl::focus() != nullptr && Fl::focus()->inside(&WidgetOf(*now))) << now->Name();
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonOpen", "ButtonLearn", "ButtonRun",
+                                                 "ButtonClose", "GridKunden", "GridAuftraege"}));
+}
+
+TEST_F(WindowTest, AGrownWindowGrowsTheGridsAndAShrunkOneKeepsItsMinimum) {
+    const Fl_Window& window = *widgets_->WindowOf(*form_);
+    const std::string id = std::to_string(vcl_fltk::x11::WindowId(window));
+    vcl::TDBGrid& orders = *form_->GridAuftraege;
+    const int width = orders.Width(), height = orders.Height();
+    ASSERT_EQ(XDo({"windowsize", "--sync", id, "1000", "740"}), 0);
+    ASSERT_TRUE(Wait([&] { return orders.Width() == width + 180 && orders.Height() == height + 120; }))
+        << orders.Width() << " x " << orders.Height();
+    const Fl_Widget& table = WidgetOf(orders);
+    EXPECT_TRUE(Wait([&] { return table.w() == orders.Width() && table.h() == orders.Height(); }));
+    EXPECT_EQ(WidgetOf(*form_->GridKunden).w(), width + 180);
+    EXPECT_EQ(form_->GridKunden->Height(), 244) << "the customers grow in width only";
+
+    // Smaller than the form allows: the window takes the minimum, the grid stays inside.
+    ASSERT_EQ(XDo({"windowsize", "--sync", id, "300", "200"}), 0);
+    ASSERT_TRUE(Wait([&] { return form_->ClientWidth() == 600 && form_->ClientHeight() == 440; }))
+        << form_->ClientWidth() << " x " << form_->ClientHeight();
+    EXPECT_TRUE(Wait([&] { return window.w() == 600 && window.h() == 440; })) << window.w() << " x " << window.h();
+    EXPECT_LE(orders.Top() + orders.Height(), 440);
+    EXPECT_LE(orders.Left() + orders.Width(), 600);
+}
+
+TEST_F(WindowTest, WhatAnOnDrawDataCellHandlerDrawsShowsInTheWindow) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    // A red line along the bottom of each cell of the first column, and a text of 300,000
+    // characters over the second column (the toolkit gets only what the cell shows).
+    grid.OnDrawDataCell = [&grid](vcl::TObject*, const vcl::TRect& rect, vcl::TField*, vcl::TGridDrawState) {
+        vcl::TCanvas& canvas = grid.Canvas();
+        if (rect.Left == grid.Layout().Columns[0].Left) {
+            canvas.Pen.Color = vcl::clRed;
+            canvas.MoveTo(rect.Left, rect.Bottom - 2);
+            canvas.LineTo(rect.Right, rect.Bottom - 2);
+        } else if (rect.Left == grid.Layout().Columns[1].Left) {
+            canvas.TextRect(rect, rect.Left, rect.Top, std::string(300'000, 'W'));
+        }
+    };
+    grid.Invalidate();
+    const unsigned long errors = vcl_fltk::x11::ProtocolErrors();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(grid).CellRect(1, 0, x, y, w, h));
+    const auto [sx, sy] = OnScreen(*widgets_->WindowOf(*form_), x + 3, y + h - 3);
+    EXPECT_TRUE(Wait([&] { return x_probe::PixelAt(sx, sy) == 0xFF0000; })) << std::hex << x_probe::PixelAt(sx, sy);
+    EXPECT_EQ(vcl_fltk::x11::ProtocolErrors(), errors);
+    grid.OnDrawDataCell = nullptr;
 }
 
 // A form shown before the program had a widget set gets its window, with the form's own
