@@ -14,7 +14,14 @@ namespace {
 // Texts up to this length are measured exactly; a longer one by its beginning, scaled.
 constexpr std::size_t kMeasuredBytes = 4096;
 
-void ToUtf8(std::string_view win1252, std::string& out) { out = vcl::Win1252ToUtf8(win1252); }
+// Into a buffer kept from text to text; plain ASCII, the most of a grid's texts, as it is.
+void ToUtf8(std::string_view win1252, std::string& out) {
+    const bool ascii = std::all_of(win1252.begin(), win1252.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii)
+        out.assign(win1252);
+    else
+        out = vcl::Win1252ToUtf8(win1252);
+}
 }  // namespace
 
 Fl_Color ToFlColor(vcl::TColor color) {
@@ -68,16 +75,20 @@ std::string_view TFltkCanvas::Visible(const vcl::TRect& rect, int& x, std::strin
 
 void TFltkCanvas::TextRect(const vcl::TRect& rect, int x, int y, std::string_view text) {
     const int left = rect.Left + originX_, top = rect.Top + originY_;
-    x11::PushClip(left, top, rect.Width(), rect.Height());
     x11::FillRect(ToFlColor(Brush.Color), left, top, rect.Width(), rect.Height());
     const std::string_view shown = Visible(rect, x, text);
-    if (!shown.empty()) {
-        ToUtf8(shown, utf8_);
-        const TFlFont& font = CurrentFont();
-        x11::Text(ToFlColor(Font.Color), font.Face, font.Size, utf8_.data(), static_cast<int>(utf8_.size()),
-                  x + originX_, y + originY_);
-    }
-    x11::PopClip();
+    if (shown.empty()) return;
+    // A text that lies wholly inside its cell needs no clip (setting one costs the most);
+    // one short enough even in its widest characters needs no measuring either.
+    const long long room = static_cast<long long>(rect.Right) - x;
+    const bool inside = x >= rect.Left && y >= rect.Top && y + TextHeight(shown) <= rect.Bottom &&
+                        (static_cast<long long>(shown.size()) * WidestCharacter() <= room || TextWidth(shown) <= room);
+    if (!inside) x11::PushClip(left, top, rect.Width(), rect.Height());
+    ToUtf8(shown, utf8_);
+    const TFlFont& font = CurrentFont();
+    x11::Text(ToFlColor(Font.Color), font.Face, font.Size, utf8_.data(), static_cast<int>(utf8_.size()),
+              x + originX_, y + originY_);
+    if (!inside) x11::PopClip();
 }
 
 void TFltkCanvas::FrameRect(const vcl::TRect& rect) {
@@ -95,17 +106,45 @@ void TFltkCanvas::Line(int x1, int y1, int x2, int y2) {
 
 int TFltkCanvas::TextWidth(std::string_view text) const {
     const TFlFont& font = CurrentFont();
+    // A cell's text is measured for its alignment and again when it is drawn.
+    if (measuredValid_ && text == measuredText_ && font == measuredFont_) return measuredWidth_;
     const std::string_view measured = text.substr(0, std::min(text.size(), kMeasuredBytes));
     ToUtf8(measured, utf8_);
     const long long width = x11::TextWidth(font.Face, font.Size, utf8_.data(), static_cast<int>(utf8_.size()));
-    if (measured.size() == text.size()) return static_cast<int>(width);
-    const long long scaled = width * static_cast<long long>(text.size() / measured.size());
-    return static_cast<int>(std::min<long long>(scaled, INT_MAX));
+    long long result = width;
+    if (measured.size() != text.size()) result = std::min<long long>(width * static_cast<long long>(text.size() / measured.size()), INT_MAX);
+    if (text.size() <= kMeasuredBytes) {
+        measuredText_.assign(text);
+        measuredFont_ = font;
+        measuredWidth_ = static_cast<int>(result);
+        measuredValid_ = true;
+    }
+    return static_cast<int>(result);
+}
+
+int TFltkCanvas::WidestCharacter() const {
+    const TFlFont& font = CurrentFont();
+    if (!(font == widestFont_) || widest_ < 0) {
+        widestFont_ = font;
+        widest_ = 0;
+        // The widest of Windows-1252's printable characters, in this font.
+        for (int c = 32; c < 256; ++c) {
+            if (c == 127 || (c >= 0x80 && c < 0xA0)) continue;
+            ToUtf8(std::string(1, static_cast<char>(c)), utf8_);
+            widest_ = std::max(widest_, x11::TextWidth(font.Face, font.Size, utf8_.data(), static_cast<int>(utf8_.size())));
+        }
+        ++widest_;
+    }
+    return widest_;
 }
 
 int TFltkCanvas::TextHeight(std::string_view) const {
     const TFlFont& font = CurrentFont();
-    return x11::LineHeight(font.Face, font.Size);
+    if (!(font == heightFont_) || lineHeight_ < 0) {
+        heightFont_ = font;
+        lineHeight_ = x11::LineHeight(font.Face, font.Size);
+    }
+    return lineHeight_;
 }
 
 }  // namespace vcl_fltk

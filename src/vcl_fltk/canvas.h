@@ -45,6 +45,8 @@ protected:
 
 private:
     const TFlFont& CurrentFont() const;
+    // An upper bound of any character's width in the present font.
+    int WidestCharacter() const;
     // The part of `text`, written at x, that can show in the rectangle, and where it starts.
     std::string_view Visible(const vcl::TRect& rect, int& x, std::string_view text) const;
 
@@ -55,6 +57,15 @@ private:
     mutable TFlFont lastFlFont_;
     mutable bool converted_ = false;
     mutable std::string utf8_;  // reused for each text
+    // The last text measured, and the line height of the last font asked.
+    mutable std::string measuredText_;
+    mutable TFlFont measuredFont_;
+    mutable int measuredWidth_ = 0;
+    mutable bool measuredValid_ = false;
+    mutable TFlFont heightFont_;
+    mutable int lineHeight_ = -1;
+    mutable TFlFont widestFont_;
+    mutable int widest_ = -1;
 };
 
 }  // namespace vcl_fltk
