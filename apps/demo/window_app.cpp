@@ -58,14 +58,37 @@ TMainWindow::TMainWindow(TKundenForm& form, const std::filesystem::path& setting
     Place(*form.GridAuftraege, 386, 200, 1, {akLeft, akTop, akRight, akBottom});
     Message = Line("EditMessage", 8, 594, 804, {akLeft, akRight, akBottom});
     ShowStatus();
+    // An error raised in this window is shown on its status line, where the user looks;
+    // those of other windows (the editor) go on as before.
+    if (vcl::Application != nullptr) {
+        previousOnException_ = vcl::Application->OnException;
+        vcl::Application->OnException = [this](vcl::TObject* sender, const std::exception& e) {
+            const auto* component = dynamic_cast<const vcl::TComponent*>(sender);
+            if (component == &form_ || (component != nullptr && component->Owner() == &form_))
+                Say(std::string("Error: ") + e.what());
+            else if (previousOnException_)
+                previousOnException_(sender, e);
+            else
+                vcl::ShowMessage(e.what());
+        };
+    }
+}
+
+TMainWindow::~TMainWindow() {
+    if (vcl::Application != nullptr) vcl::Application->OnException = previousOnException_;
 }
 
 void TMainWindow::Say(const std::string& win1252) {
-    std::string line = win1252;
-    for (char& c : line)
-        if (c == '\n' || c == '\r') c = ' ';
-    std::erase(line, '\0');
+    std::string line;
+    for (const char c : win1252) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else if (c != ' ' || line.empty() || line.back() != ' ') {
+            line += c;
+        }
+    }
     Message->SetText(line);
+    Message->SetHint(line);  // a line too long for the window is read in its tooltip
 }
 
 void TMainWindow::ShowStatus() { Status->SetText(std::string("Status: ") + StatusName(form_.Store->Status)); }
@@ -149,18 +172,12 @@ int RunWindowApp(const std::filesystem::path& databasePath,
     auto* form = new TKundenForm(&app, databasePath.string());
     const std::filesystem::path settings = vcl::MapPath(form->Store->FilePath());
     TMainWindow window(*form, settings);
-    // An error raised in the main window is shown on its status line, where the user looks;
-    // those of other windows (the editor) in a message box, as before.
-    app.OnException = [&window, form](vcl::TObject* sender, const std::exception& e) {
-        const auto* component = dynamic_cast<const vcl::TComponent*>(sender);
-        if (component == form || (component != nullptr && component->Owner() == form))
-            window.Say(std::string("Error: ") + e.what());
-        else
-            vcl::ShowMessage(e.what());
-    };
-    openWorking(*form, [&window](const std::string& notice) {
+    // The notices of the start (the first run's, for one) stay on the status line together.
+    std::string notices;
+    openWorking(*form, [&window, &notices](const std::string& notice) {
         std::cout << vcl::Win1252ToUtf8(notice) << '\n';
-        window.Say(notice);
+        notices += (notices.empty() ? "" : "  ") + notice;
+        window.Say(notices);
     });
     window.ShowStatus();
     form->Show();

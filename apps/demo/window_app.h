@@ -17,6 +17,9 @@ namespace demo {
 class TMainWindow {
 public:
     TMainWindow(TKundenForm& form, const std::filesystem::path& settings);
+    ~TMainWindow();
+    TMainWindow(const TMainWindow&) = delete;
+    TMainWindow& operator=(const TMainWindow&) = delete;
 
     vcl::TButton* ButtonOpen;
     vcl::TButton* ButtonLearn;
@@ -44,6 +47,7 @@ private:
     void Close();
 
     TKundenForm& form_;
+    vcl::TExceptionEvent previousOnException_;
 };
 
 // Whether this build has windows and a display can be opened now.

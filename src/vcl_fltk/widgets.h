@@ -84,6 +84,8 @@ public:
     void SetItems(const std::vector<std::string>& utf8Items);
     void SetSelection(const std::vector<bool>& marks, int current);
     int Current() const { return current_; }
+    // The item with the focus box (from 0), or -1.
+    int FocusBoxItem() const { return selection() != nullptr ? lineno(selection()) - 1 : -1; }
     // The window y of the middle of item `index` when it is on screen, else -1.
     int ItemMiddle(int index);
     int handle(int event) override;

@@ -299,6 +299,10 @@ TEST_F(WindowTest, ShiftClickSelectsARangeAndTheRowsShowTheMixedMarker) {
     // Shift+Down extends from the same anchor; Ctrl+click takes one out.
     Keys("shift+Down");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 4; }));
+    // The focus box follows the current item, which is wholly in view.
+    auto& browser = dynamic_cast<vcl_fltk::TSelectBrowser&>(WidgetOf(*editor.ListBox1));
+    EXPECT_EQ(browser.FocusBoxItem(), editor.ListBox1->ItemIndex());
+    EXPECT_TRUE(browser.displayed(editor.ListBox1->ItemIndex() + 1));
     ClickField(editor, "NAME", "ctrl");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 3 && !editor.ListBox1->Selected(1); }));
 }
@@ -509,6 +513,16 @@ TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
     }
     EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonOpen", "ButtonLearn", "ButtonRun",
                                                  "ButtonClose", "GridKunden", "GridAuftraege"}));
+}
+
+TEST_F(WindowTest, AnErrorInTheMainWindowIsShownOnItsStatusLine) {
+    main_->ButtonLearn->OnClick = [](vcl::TObject*) { throw vcl::EDatabaseError("the database is gone"); };
+    const std::size_t shown = messages_.size();  // the store's notice of the first run
+    Click(*main_->ButtonLearn);
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text() == "Error: the database is gone"; })) << main_->Message->Text();
+    EXPECT_EQ(messages_.size(), shown) << "no message box";
+    auto& line = dynamic_cast<Fl_Input&>(WidgetOf(*main_->Message));
+    EXPECT_STREQ(line.value(), "Error: the database is gone");
 }
 
 TEST_F(WindowTest, AGrownWindowGrowsTheGridsAndAShrunkOneKeepsItsMinimum) {
