@@ -347,9 +347,15 @@ TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInT
     auto [sx, sy] = OnScreen(window, x + w / 2, y + h / 2);
     auto [ex, ey] = OnScreen(window, tx + tw / 2, ty + th / 2);
     ASSERT_EQ(XDo({"mousemove", "--sync", Num(sx), Num(sy), "mousedown", "1", "mousemove", "--sync", Num((sx + ex) / 2),
-                   Num(sy), "mousemove", "--sync", Num(ex), Num(ey), "mouseup", "1"}),
+                   Num(sy), "mousemove", "--sync", Num(ex), Num(ey)}),
               0);
+    // While the title is dragged, a bar marks where it drops: the first column's left edge.
+    ASSERT_TRUE(Wait([&] { return table.DropColumn() == 0; })) << table.DropColumn();
+    const auto [mx, my] = OnScreen(window, tx, ty + th / 2);
+    EXPECT_TRUE(Wait([&] { return x_probe::PixelAt(mx, my) == 0x000080; })) << std::hex << x_probe::PixelAt(mx, my);
+    ASSERT_EQ(XDo({"mouseup", "1"}), 0);
     ASSERT_TRUE(Wait([&] { return vorname.Index() == 0; })) << vorname.Index();
+    EXPECT_EQ(table.DropColumn(), -1);
 
     // Its right border, now the first column's, dragged 60 pixels to the right.
     const int width = vorname.DisplayWidth();
