@@ -155,7 +155,8 @@ public:
     virtual void TextRect(const TRect& rect, int x, int y, std::string_view text) = 0;
     // Draws the outline of the rectangle, one pixel wide, in the brush colour.
     virtual void FrameRect(const TRect& rect) = 0;
-    // Marks the rectangle as the one with the keyboard focus (a dotted frame).
+    // Marks the rectangle as the one with the keyboard focus (a dotted frame in the font
+    // colour).
     virtual void DrawFocusRect(const TRect& rect) = 0;
     // Where the next line starts; LineTo draws from there to (x, y) with the pen, the end
     // point excluded, and moves there.

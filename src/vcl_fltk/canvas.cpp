@@ -96,7 +96,8 @@ void TFltkCanvas::FrameRect(const vcl::TRect& rect) {
 }
 
 void TFltkCanvas::DrawFocusRect(const vcl::TRect& rect) {
-    x11::DottedFrame(ToFlColor(vcl::clWindowText), rect.Left + originX_, rect.Top + originY_, rect.Width(),
+    // In the text colour, which stands out against the cell's background.
+    x11::DottedFrame(ToFlColor(Font.Color), rect.Left + originX_, rect.Top + originY_, rect.Width(),
                      rect.Height());
 }
 
