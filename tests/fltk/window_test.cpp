@@ -577,6 +577,15 @@ TEST_F(WindowTest, WhatAnOnDrawDataCellHandlerDrawsShowsInTheWindow) {
     grid.OnDrawDataCell = nullptr;
 }
 
+TEST_F(WindowTest, AnXProtocolErrorIsReportedAndTheProgramGoesOn) {
+    const unsigned long errors = vcl_fltk::x11::ProtocolErrors();
+    ASSERT_TRUE(x_probe::SendBadRequest());
+    EXPECT_EQ(vcl_fltk::x11::ProtocolErrors(), errors + 1);
+    // Still here, and the windows still answer.
+    Click(*main_->ButtonLearn);
+    EXPECT_TRUE(Wait([&] { return form_->Store->Status == spaltwerk::fsLEARN; }));
+}
+
 // A form shown before the program had a widget set gets its window, with the form's own
 // handles, when the widget set looks.
 TEST(WindowAdoption, AFormShownBeforeTheWidgetSetGetsItsWindowWithItsOwnHandles) {
