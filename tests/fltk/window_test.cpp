@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -519,6 +520,31 @@ TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
     }
     EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonOpen", "ButtonLearn", "ButtonRun",
                                                  "ButtonClose", "GridKunden", "GridAuftraege"}));
+}
+
+TEST_F(WindowTest, TheHotKeyOpensTheEditorOnTheDatasetOfTheFocusedGrid) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(*form_->GridAuftraege).CellRect(0, 0, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return form_->GridAuftraege->Focused(); }));
+    Keys("ctrl+alt+shift+F9");
+    ASSERT_TRUE(Wait([&] { return Editor() != nullptr && Editor()->Visible(); }));
+    EXPECT_TRUE(Wait([&] { return Editor()->Table == form_->TAuftraege && Editor()->Query == nullptr; }));
+}
+
+TEST_F(WindowTest, ACutColumnTitleShowsItsCaptionAsATooltip) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    vcl_fltk::TGridTable& table = Table(grid);
+    int col = -1;
+    for (int c = 0; c < table.cols() && col < 0; ++c)
+        if (!grid.TitleHint(c).empty()) col = c;
+    ASSERT_GE(col, 0) << "the sample has a title too long for its column";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(table.CellRect(-1, col, x, y, w, h));
+    const auto [sx, sy] = OnScreen(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_EQ(XDo({"mousemove", "--sync", Num(sx - 5), Num(sy), "mousemove", "--sync", Num(sx), Num(sy)}), 0);
+    EXPECT_TRUE(Wait([&] { return Fl_Tooltip::current() == &table; }));
+    EXPECT_EQ(grid.TitleHint(col), grid.VisibleFields()[static_cast<std::size_t>(col)]->DisplayLabel());
 }
 
 TEST_F(WindowTest, AnErrorInTheMainWindowIsShownOnItsStatusLine) {
