@@ -63,8 +63,8 @@ void TDBGrid::SetIndicator(bool on) {
     Invalidate();
 }
 
-void TDBGrid::SetLayoutCanvas(const TCanvas* canvas) {
-    const TCanvas* value = canvas != nullptr ? canvas : &recorder_;
+void TDBGrid::SetLayoutCanvas(TCanvas* canvas) {
+    TCanvas* value = canvas != nullptr ? canvas : &recorder_;
     if (value == layoutCanvas_) return;
     layoutCanvas_ = value;
     Invalidate();
@@ -189,6 +189,11 @@ void TDBGrid::RedrawDataCell(const TRect& rect, TField* field, TGridDrawState st
         return;
     }
     target_->TextRect(rect, drawn_.X, rect.Top + kCellPadding, drawn_.Text);
+}
+
+TGridLayout TDBGrid::Layout() const {
+    if (!painting_) layoutCanvas_->Font = font_;  // whatever a handler left on it
+    return Layout(*layoutCanvas_);
 }
 
 TGridLayout TDBGrid::Layout(const TCanvas& canvas) const {

@@ -151,11 +151,11 @@ public:
     // The canvas whose text metrics lay the grid out: a window's canvas while the grid is
     // shown (its backend sets it), else the grid's own recorder, with its fixed pitch. Null
     // gives back the recorder.
-    void SetLayoutCanvas(const TCanvas* canvas);
+    void SetLayoutCanvas(TCanvas* canvas);
     // Where the cells lie now, measured with the grid's font on the layout canvas (or the
     // given one), VisibleRowCount data rows. Columns end where their pixel coordinates
     // would no longer fit.
-    TGridLayout Layout() const { return Layout(*layoutCanvas_); }
+    TGridLayout Layout() const;
     TGridLayout Layout(const TCanvas& canvas) const;
     // The full caption of a column whose title is cut (shown with "\x85" at its end) for
     // want of room, as a tooltip would show it; empty when the title fits.
@@ -211,7 +211,7 @@ private:
     TFont font_;
     TRecordingCanvas recorder_;
     TCanvas* target_ = &recorder_;
-    const TCanvas* layoutCanvas_ = &recorder_;
+    TCanvas* layoutCanvas_ = &recorder_;
     bool indicator_ = false;
     int topRow_ = 1;
     int visibleRowCount_ = 10;
