@@ -287,6 +287,38 @@ void CloseStore(demo::TKundenForm& form, const TOutput& out) {
     out.Say("Settings written to " + vcl::Utf8ToWin1252(vcl::MapPath(form.Store->FilePath()).string()));
 }
 
+// The tour's data entry, through the calls a program makes: a turnover raised above the
+// colour rule's value and posted, then an edit the read-only setting refuses.
+void DataEntry(demo::TKundenForm& form, const TOutput& out) {
+    out.Stage("6. Data entry: a program edits the dataset, the settings govern it");
+    vcl::TQuery& customers = *form.QKunden;
+    customers.First();
+    while (!customers.Eof() && customers.FieldByName("UMSATZ")->AsFloat() > 20000) customers.Next();
+    const std::string name = customers.FieldByName("NAME")->AsString();
+    customers.Edit();
+    customers.FieldByName("UMSATZ")->SetAsFloat(24999.5);
+    customers.Post();
+    out.Say("Edit, UMSATZ := 24999.5, Post: the turnover of " + name + " (record " +
+            vcl::IntToStr(customers.RecNo()) + ") is saved, and its cell is red now:");
+    out.Grid("Kunden (QKunden)", *form.GridKunden);
+
+    // The end user makes the name read-only in the field editor (not saved: this run only).
+    demo::TEditorSession editor(form);
+    editor.PressHotKey();
+    editor.ChooseDataSet("FormKunden.QKunden");
+    editor.SelectField("NAME");
+    editor.Type("Readonly", "TRUE");
+    editor.Close();
+    customers.Edit();
+    try {
+        customers.FieldByName("NAME")->SetAsString("Neumann");
+        out.Say("The read-only name took a value: that is wrong.");
+    } catch (const vcl::EDatabaseError& e) {
+        out.Say("With Readonly TRUE set in the editor, NAME := 'Neumann' is refused: " + std::string(e.what()));
+    }
+    customers.Cancel();
+}
+
 // ---- Commands -----------------------------------------------------------------------------
 
 int Tour(const fs::path& databasePath, const TOutput& out) {
@@ -366,6 +398,7 @@ int Tour(const fs::path& databasePath, const TOutput& out) {
         form.Store->run();
         form.OpenDataSets();
         out.Grids(form);
+        DataEntry(form, out);
         form.CloseDataSets();
         form.Store->Close();
         if (second.Failed()) return 1;

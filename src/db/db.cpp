@@ -38,7 +38,7 @@ void TDataSet::Open() {
         // Still inactive here: the handler may set the SQL text, the table or the database.
         RaiseEvent(BeforeOpen);
         state_ = dsOpening;
-        cursor_ = OpenCursor();
+        StartCursor();
         CreateFields(cursor_->FieldDefs);
         HasRow(0);
     } catch (...) {
@@ -56,7 +56,10 @@ void TDataSet::Open() {
 
 void TDataSet::Close() {
     // A handler that closes the dataset again meanwhile does nothing.
-    if (state_ != dsBrowse || closing_) return;
+    if (!Active() || closing_) return;
+    const TWeakRef<TDataSet> self(this);
+    Cancel();
+    if (self.Gone() || !Active()) return;
     closing_ = true;
     try {
         RaiseEvent(BeforeClose);
@@ -86,6 +89,11 @@ void TDataSet::SetActive(bool active) {
 
 void TDataSet::CloseQuietly() noexcept {
     DestroyFields();
+    EndEdit();
+    resolver_.reset();
+    readOnlyReason_.clear();
+    inexact_.clear();
+    insertedKeys_.clear();
     cursor_.reset();
     values_.clear();
     values_.shrink_to_fit();
@@ -115,7 +123,9 @@ void TDataSet::CreateFields(const std::vector<TFieldDef>& defs) {
     columns_ = defs.size();
     values_.reserve(columns_ * kFirstRows);
     fields_.reserve(defs.size());
-    for (const TFieldDef& def : defs) {
+    for (std::size_t column = 0; column < defs.size(); ++column) {
+        const TFieldDef& def = defs[column];
+        if (def.Hidden) continue;
         std::unique_ptr<TField> field = CreateField(def.DataType);
         field->Define(def);
         // A result may repeat a column name ("SELECT a, a ..."); the later ones get a
@@ -124,7 +134,7 @@ void TDataSet::CreateFields(const std::vector<TFieldDef>& defs) {
         for (int n = 1; FindField(name) != nullptr; ++n) name = def.Name + "_" + IntToStr(n);
         field->fieldName_ = std::move(name);
         field->dataSet_ = this;
-        field->fieldNo_ = static_cast<int>(fields_.size()) + 1;
+        field->fieldNo_ = static_cast<int>(column) + 1;
         field->index_ = static_cast<int>(fields_.size());
         fields_.push_back(std::move(field));
     }
@@ -173,11 +183,16 @@ void TDataSet::MoveField(TField* field, int index) {
 // ---- Rows ---------------------------------------------------------------------------------
 
 bool TDataSet::FetchRow() {
+    if (cursor_ == nullptr) return false;
     const std::size_t used = static_cast<std::size_t>(fetched_) * columns_;
     values_.resize(used + columns_);
+    const std::span<TFieldValue> row(values_.data() + used, columns_);
     bool fetched = false;
     try {
-        fetched = cursor_->Fetch(std::span<TFieldValue>(values_.data() + used, columns_));
+        do {
+            cursor_->Inexact.clear();
+            fetched = cursor_->Fetch(row);
+        } while (fetched && !insertedKeys_.empty() && IsInsertedRow(row));  // already here
     } catch (...) {
         values_.resize(used);
         throw;
@@ -185,6 +200,12 @@ bool TDataSet::FetchRow() {
     if (!fetched) {
         values_.resize(used);
         return false;
+    }
+    if (!cursor_->Inexact.empty() || !inexact_.empty()) {
+        std::uint64_t bits = 0;
+        for (int column : cursor_->Inexact) bits |= std::uint64_t{1} << std::min(column, 63);
+        inexact_.resize(static_cast<std::size_t>(fetched_));  // the rows before were exact
+        inexact_.push_back(bits);
     }
     ++fetched_;
     return true;
@@ -200,6 +221,7 @@ bool TDataSet::HasRow(int row) {
 const TFieldValue& TDataSet::CurrentValue(int column) const noexcept {
     static const TFieldValue kNull;
     if (current_ < 0 || column < 0 || static_cast<std::size_t>(column) >= columns_) return kNull;
+    if (current_ == editRow_) return buffer_[static_cast<std::size_t>(column)];
     return values_[static_cast<std::size_t>(current_) * columns_ + static_cast<std::size_t>(column)];
 }
 
@@ -207,6 +229,7 @@ const TFieldValue& TDataSet::CurrentValue(int column) const noexcept {
 
 void TDataSet::First() {
     CheckActive();
+    if (!ReadingMove()) CheckBrowseMode();
     const int before = current_;
     current_ = HasRow(0) ? 0 : -1;
     bof_ = true;
@@ -216,6 +239,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckActive();
+    if (!ReadingMove()) CheckBrowseMode();
     while (FetchRow()) {
     }
     const int before = current_;
@@ -232,6 +256,7 @@ void TDataSet::Prior() { MoveBy(-1); }
 int TDataSet::MoveBy(int distance) {
     CheckActive();
     if (distance == 0) return 0;
+    if (!ReadingMove()) CheckBrowseMode();
     eof_ = bof_ = false;
     const int before = current_;
     int moved = 0;
@@ -261,6 +286,7 @@ void TDataSet::SetRecNo(int recNo) {
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckActive();
+    if (!ReadingMove()) CheckBrowseMode();
     const bool none = bookmark.Record < 0;
     if (none ? HasRow(0) : !HasRow(bookmark.Record)) {
         SetRecNo(bookmark.Record + 1);
@@ -358,6 +384,8 @@ int TDataSet::RecordCount() {
 bool TDataSet::IsEmpty() { return !Active() || !HasRow(0); }
 
 // ---- TMemDataSet ----------------------------------------------------------------------------
+// Each stored record ends in a hidden whole number that names it for good, so that the
+// resolver finds it however records come and go.
 
 namespace {
 
@@ -366,6 +394,11 @@ public:
     TMemCursor(const std::vector<TFieldDef>& defs, const std::vector<std::vector<TFieldValue>>& records)
         : records_(records) {
         FieldDefs = defs;
+        TFieldDef id;
+        id.Name = "RecordId";
+        id.DataType = ftInteger;
+        id.Hidden = true;
+        FieldDefs.push_back(id);
     }
 
     bool Fetch(std::span<TFieldValue> row) override {
@@ -375,9 +408,58 @@ public:
         return true;
     }
 
+    // A stored record before the reading place went away.
+    void Erased(std::size_t index) noexcept {
+        if (index < next_) --next_;
+    }
+
 private:
     const std::vector<std::vector<TFieldValue>>& records_;
     std::size_t next_ = 0;
+};
+
+class TMemResolver : public TDataResolver {
+public:
+    TMemResolver(std::vector<std::vector<TFieldValue>>& records, long long& lastId, TMemCursor& cursor)
+        : records_(records), lastId_(lastId), cursor_(cursor) {}
+
+    bool Modify(std::span<const TFieldValue> original, std::span<const TFieldValue> row, const TColumnSet& changed) override {
+        std::vector<TFieldValue>* record = Matching(original, changed);
+        if (record == nullptr) return false;
+        for (std::size_t c = 0; c < changed.size(); ++c)
+            if (changed[c]) (*record)[c] = row[c];
+        return true;
+    }
+
+    void Insert(std::span<TFieldValue> row, const TColumnSet&) override {
+        row.back() = ++lastId_;
+        records_.emplace_back(row.begin(), row.end());
+    }
+
+    bool Delete(std::span<const TFieldValue> original, const TColumnSet& compared) override {
+        std::vector<TFieldValue>* record = Matching(original, compared);
+        if (record == nullptr) return false;
+        const auto index = static_cast<std::size_t>(record - records_.data());
+        records_.erase(records_.begin() + static_cast<std::ptrdiff_t>(index));
+        cursor_.Erased(index);
+        return true;
+    }
+
+private:
+    // The stored record with the row's id whose named columns still hold the original values.
+    std::vector<TFieldValue>* Matching(std::span<const TFieldValue> original, const TColumnSet& named) {
+        for (auto& record : records_) {
+            if (record.back() != original.back()) continue;
+            for (std::size_t c = 0; c + 1 < record.size(); ++c)
+                if (named[c] && record[c] != original[c]) return nullptr;
+            return &record;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::vector<TFieldValue>>& records_;
+    long long& lastId_;
+    TMemCursor& cursor_;
 };
 
 }  // namespace
@@ -395,8 +477,10 @@ void TMemDataSet::AddFieldDef(std::string name, TFieldType type, int size) {
         if (UpperCase(def.Name) == UpperCase(name))
             throw EDatabaseError(Described("Duplicate field name '" + name + "'"));
     CreateField(type);  // raises for a type that has no field class
-    defs_.push_back(TFieldDef{std::move(name), type, size, 0});
-    for (auto& record : records_) record.emplace_back();
+    TFieldDef def{std::move(name), type, size, 0};
+    if (type == ftString && size > 0) def.MaxLength = size;
+    defs_.push_back(std::move(def));
+    for (auto& record : records_) record.emplace(record.end() - 1);  // before the id
 }
 
 const TFieldDef& TMemDataSet::FieldDefs(int index) const {
@@ -409,6 +493,7 @@ void TMemDataSet::AppendRecord(std::vector<TFieldValue> values) {
     if (values.size() != defs_.size())
         throw EDatabaseError(Described("A record needs " + IntToStr(static_cast<long long>(defs_.size())) +
                                        " values, not " + IntToStr(static_cast<long long>(values.size()))));
+    values.emplace_back(++lastId_);
     records_.push_back(std::move(values));
 }
 
@@ -417,6 +502,19 @@ void TMemDataSet::ClearRecords() {
     records_.clear();
 }
 
+std::span<const TFieldValue> TMemDataSet::StoredRecord(int index) const {
+    if (index < 0 || index >= StoredRecordCount())
+        throw EListError(Described("Record index out of range (" + IntToStr(index) + ")"));
+    const auto& record = records_[static_cast<std::size_t>(index)];
+    return std::span<const TFieldValue>(record.data(), record.size() - 1);
+}
+
 std::unique_ptr<TDataCursor> TMemDataSet::OpenCursor() { return std::make_unique<TMemCursor>(defs_, records_); }
+
+std::unique_ptr<TDataResolver> TMemDataSet::OpenResolver(TDataCursor& cursor, std::string&) {
+    auto resolver = std::make_unique<TMemResolver>(records_, lastId_, static_cast<TMemCursor&>(cursor));
+    resolver->KeyColumns = {static_cast<int>(defs_.size())};
+    return resolver;
+}
 
 }  // namespace vcl

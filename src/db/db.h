@@ -2,6 +2,8 @@
 // declared column types to field classes, and an in-memory dataset.
 #pragma once
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <span>
@@ -43,6 +45,14 @@ struct TFieldDef {
     TFieldType DataType = ftUnknown;
     int Size = 0;       // characters of a string field; digits after the point of a BCD field
     int Precision = 0;  // total digits of a BCD field
+    // What the column takes, where the engine knows it; a value outside is refused before
+    // anything is sent. MaxLength: characters of a text column declared with a length (0:
+    // no limit). MinValue, MaxValue: the range of a whole-number column.
+    int MaxLength = 0;
+    long long MinValue = LLONG_MIN;
+    long long MaxValue = LLONG_MAX;
+    bool Required = false;  // NOT NULL without a default: Post refuses a null
+    bool Hidden = false;    // read for writing back (a row id), but no field is made for it
 };
 
 // ---- Mapping declared column types to fields ----------------------------------------------
@@ -68,10 +78,13 @@ class TDataSource;
 
 // What a dataset tells the controls showing it, through its data sources.
 enum TDataEvent : std::uint8_t {
-    deDataSetChange,  // opened or closed: everything may differ
+    deDataSetChange,  // opened, closed, refreshed, a record inserted or deleted: everything
+                      // may differ
     deDataSetScroll,  // the cursor moved to another record
     deLayoutChange,   // a field's place, caption, visibility, width or format changed, or
                       // how the cells look (colour rules)
+    deRecordChange,   // a value of the current record changed (a field set, a post)
+    deUpdateState,    // the state changed between browse, edit and insert
 };
 
 // Whether the text is a valid date written "YYYY-MM-DD", as date columns store dates. Such
@@ -83,8 +96,23 @@ enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // ---- Fields -------------------------------------------------------------------------------
 // A dataset makes its fields when it opens and destroys them when it closes. The value
-// accessors read the dataset's current record; with no current record a field is null.
-// Converting a value that does not fit the request raises EConvertError.
+// accessors read the dataset's current record (while it is edited, its edit buffer); with
+// no current record a field is null. Converting a value that does not fit the request
+// raises EConvertError.
+//
+// Changing a value: the setters write the edit buffer of a dataset in edit or insert state
+// (see TDataSet::Edit). Each one, before anything changes, refuses with EDatabaseError
+// naming the field when the field is ReadOnly, when the dataset cannot be modified (its
+// reason given), when the current value was read from the database inexactly (see
+// IsExact), or when the dataset is not being edited; with EConvertError naming the field
+// and the text (escaped, cut) when the field's kind cannot take the value; and with
+// EDatabaseError naming the field when the column cannot hold it (a text longer than the
+// column's length, a number outside its range). Then OnValidate runs while Value already
+// shows the new value (raising refuses it), the buffer takes it, the dataset raises
+// deRecordChange and OnChange runs.
+
+class TField;
+using TFieldNotifyEvent = std::function<void(TField* Sender)>;
 
 class TField : public TComponent {
 public:
@@ -143,16 +171,80 @@ public:
     // Numbers stand at the right of their cells, everything else at the left.
     virtual TAlignment Alignment() const noexcept { return taLeftJustify; }
 
+    // ---- Changing the value (see above) ----
+    void SetAsString(std::string_view text);
+    void SetAsInteger(int value) { SetAsLargeInt(value); }
+    void SetAsLargeInt(long long value);
+    void SetAsFloat(double value);
+    void SetAsBoolean(bool value);
+    void SetAsDateTime(TDateTime value);
+    // Makes the value null.
+    void Clear();
+
+    // The edit text: the value as a user edits it. Null is empty text; numbers by
+    // EditFormat when the kind has one and it is set, else in the format settings
+    // (decimal separator); dates and times in the format settings' short date and long
+    // time formats; Booleans by DisplayValues; anything else as AsString.
+    virtual std::string Text() const;
+    // Takes an edit text. With an EditMask the text goes through the mask as typed keys
+    // (literals and blank characters in their places are passed over); a key the mask
+    // refuses raises EConvertError naming the field, the text and the position, and the
+    // value stored is the mask's value (with or without literals). Empty text makes the
+    // value null. Numbers are read in the format settings (thousands separators ignored);
+    // dates and times in the format settings or as AsString writes them; Booleans as
+    // AsBoolean reads them or as one of DisplayValues.
+    void SetText(std::string_view text);
+
+    // Post refuses a null value of a required field.
+    bool Required() const noexcept { return required_; }
+    void SetRequired(bool required) noexcept { required_ = required; }
+    // False when the current value came from the database altered (text with characters
+    // Windows-1252 lacks, a number beyond what the model holds exactly, a date the model
+    // cannot place). Such a value refuses every change, and an update leaves its column
+    // out, the optimistic check included.
+    bool IsExact() const noexcept;
+    // Whether a change of this field's value would be taken now (not ReadOnly, the dataset
+    // can be modified, the value exact); the reason when not.
+    bool CanModify() const noexcept { return CannotModifyReason().empty(); }
+    std::string CannotModifyReason() const;
+
+    // Runs before a new value is taken, Value showing it; raising refuses the value.
+    TFieldNotifyEvent OnValidate;
+    // Runs after the value changed.
+    TFieldNotifyEvent OnChange;
+
 protected:
     virtual int DefaultWidth() const noexcept = 0;
     // Tells the controls showing the dataset that the field shows differently now.
     void LayoutChanged();
     // Takes the column's description when the dataset makes the field.
-    virtual void Define(const TFieldDef& def) { size_ = def.Size; }
+    virtual void Define(const TFieldDef& def);
     [[noreturn]] void ConvertError(std::string_view text, std::string_view what) const;
+    [[noreturn]] void FieldError(std::string_view message) const;
+
+    // How each kind takes a value of each sort; all end in Store. The defaults take text
+    // as it is and write other sorts as AsString would show them.
+    virtual void PutString(std::string_view text);
+    virtual void PutLargeInt(long long value);
+    virtual void PutFloat(double value);
+    virtual void PutBoolean(bool value);
+    virtual void PutDateTime(TDateTime value);
+    // Reads an edit text (SetText after the mask); the default is PutString.
+    virtual void PutText(std::string_view text) { PutString(text); }
+    // The new value: OnValidate, the buffer, deRecordChange, OnChange.
+    void Store(TFieldValue value);
+    // The column's range and length, as the engine described it.
+    const TFieldDef& Column() const noexcept { return column_; }
 
 private:
     friend class TDataSet;
+
+    // EDatabaseError unless a change may be made now.
+    void CheckCanChange() const;
+
+    TFieldDef column_;
+    const TFieldValue* validating_ = nullptr;  // the new value while OnValidate runs
+    bool required_ = false;
 
     TDataSet* dataSet_ = nullptr;
     std::string fieldName_;
@@ -176,6 +268,7 @@ public:
 protected:
     int DefaultWidth() const noexcept override { return Size(); }
     void Define(const TFieldDef& def) override;
+    void PutString(std::string_view text) override;
 };
 
 // Numeric fields carry a display format (applied when the value is shown).
@@ -183,19 +276,28 @@ class TNumericField : public TField {
 public:
     const std::string& DisplayFormat() const noexcept { return displayFormat_; }
     void SetDisplayFormat(std::string format);
+    // The format of the edit text (Text); empty: the plain number.
+    const std::string& EditFormat() const noexcept { return editFormat_; }
+    void SetEditFormat(std::string format);
     // FormatFloat by DisplayFormat. Without one: whole numbers in decimal, other numbers by
     // FloatToStr (both in the format settings), unless the kind has a format of its own.
     std::string DisplayText() const override;
+    std::string Text() const override;
     TAlignment Alignment() const noexcept override { return taRightJustify; }
 
 protected:
     // The format used while DisplayFormat is empty; empty for the plain value.
     virtual const char* DefaultDisplayFormat() const noexcept { return ""; }
+    void PutText(std::string_view text) override;
+    void PutBoolean(bool value) override { PutLargeInt(value ? 1 : 0); }
+    void PutDateTime(TDateTime value) override { PutFloat(value); }
 
 private:
     std::string displayFormat_;
+    std::string editFormat_;
 };
 
+// Whole numbers, within the column's range.
 class TIntegerField : public TNumericField {
 public:
     TFieldType DataType() const noexcept override { return ftInteger; }
@@ -203,6 +305,13 @@ public:
 
 protected:
     int DefaultWidth() const noexcept override { return 11; }  // "-2147483648"
+    void PutString(std::string_view text) override;
+    void PutLargeInt(long long value) override;
+    // A whole number only (EConvertError for a fraction).
+    void PutFloat(double value) override;
+    // The range the kind itself has, within the column's.
+    virtual long long Lowest() const noexcept { return Column().MinValue; }
+    virtual long long Highest() const noexcept { return Column().MaxValue; }
 };
 
 class TSmallintField : public TIntegerField {
@@ -212,6 +321,8 @@ public:
 
 protected:
     int DefaultWidth() const noexcept override { return 6; }
+    long long Lowest() const noexcept override { return std::max(Column().MinValue, -32768LL); }
+    long long Highest() const noexcept override { return std::min(Column().MaxValue, 32767LL); }
 };
 
 class TWordField : public TIntegerField {
@@ -221,6 +332,8 @@ public:
 
 protected:
     int DefaultWidth() const noexcept override { return 5; }
+    long long Lowest() const noexcept override { return std::max(Column().MinValue, 0LL); }
+    long long Highest() const noexcept override { return std::min(Column().MaxValue, 65535LL); }
 };
 
 // A whole number the database assigns (INTEGER PRIMARY KEY AUTOINCREMENT).
@@ -237,6 +350,10 @@ public:
 
 protected:
     int DefaultWidth() const noexcept override { return 10; }
+    void PutString(std::string_view text) override;
+    void PutLargeInt(long long value) override { PutFloat(static_cast<double>(value)); }
+    // A finite number (EConvertError for NaN and the infinities).
+    void PutFloat(double value) override;
 };
 
 // Money shows with thousands grouping and two decimals, without a currency symbol
@@ -261,8 +378,15 @@ public:
 protected:
     int DefaultWidth() const noexcept override { return precision_ + 2; }  // sign and point
     void Define(const TFieldDef& def) override;
+    void PutString(std::string_view text) override;
+    // At most Precision - Size digits before the point (EDatabaseError otherwise).
+    void PutLargeInt(long long value) override;
+    void PutFloat(double value) override;
 
 private:
+    // EDatabaseError when the number has more digits before the point than the column.
+    void CheckDigits(double magnitude) const;
+
     int precision_ = 18;
 };
 
@@ -279,9 +403,16 @@ public:
     // ';': the whole text for true, empty text for false); "True" or "False" while
     // DisplayValues is empty.
     std::string DisplayText() const override;
+    std::string Text() const override { return IsNull() ? std::string() : DisplayText(); }
 
 protected:
     int DefaultWidth() const noexcept override { return 5; }
+    // As AsBoolean reads text, or one of the DisplayValues (letter case ignored).
+    void PutString(std::string_view text) override;
+    void PutLargeInt(long long value) override { PutBoolean(value != 0); }
+    void PutFloat(double value) override { PutBoolean(value != 0); }
+    void PutBoolean(bool value) override;
+    void PutDateTime(TDateTime) override;
 
 private:
     std::string displayValues_;
@@ -304,11 +435,19 @@ public:
     std::string DisplayText() const override;
     // The moment as days since 1899-12-30.
     double AsFloat() const override { return AsDateTime(); }
+    std::string Text() const override;
 
 protected:
     // What AsString shows of the moment.
     virtual TPart Shown() const noexcept { return TPart::Both; }
     int DefaultWidth() const noexcept override { return 19; }
+    // Stored as AsString writes it, within the years 1 to 9999.
+    void PutDateTime(TDateTime value) override;
+    void PutString(std::string_view text) override;
+    void PutText(std::string_view text) override;
+    void PutLargeInt(long long value) override { PutDateTime(static_cast<double>(value)); }
+    void PutFloat(double value) override { PutDateTime(value); }
+    void PutBoolean(bool) override;
 
 private:
     std::string displayFormat_;
@@ -344,6 +483,8 @@ public:
 
 protected:
     int DefaultWidth() const noexcept override { return 10; }
+    // The bytes as they are.
+    void PutString(std::string_view bytes) override;
 };
 
 // Long text.
@@ -351,6 +492,9 @@ class TMemoField : public TBlobField {
 public:
     TFieldType DataType() const noexcept override { return ftMemo; }
     const char* ClassName() const noexcept override { return "TMemoField"; }
+
+protected:
+    void PutString(std::string_view text) override;
 };
 
 // A new field of the class for this type; EDatabaseError for a type no class stands for.
@@ -362,15 +506,48 @@ std::unique_ptr<TField> CreateField(TFieldType type);
 class TDataCursor {
 public:
     virtual ~TDataCursor() = default;
-    // Reads the next row into row (one value per column); false when there is none.
+    // Reads the next row into row (one value per column); false when there is none. A
+    // value the engine could not hold exactly has its column added to Inexact (which the
+    // dataset empties before each call).
     virtual bool Fetch(std::span<TFieldValue> row) = 0;
 
     std::vector<TFieldDef> FieldDefs;  // the columns, in order
+    std::vector<int> Inexact;          // columns of the last fetched row read inexactly
+};
+
+// Which columns of a row a write names (one flag per column).
+using TColumnSet = std::vector<bool>;
+
+// Writes the rows of a cursor back to where they came from: one per engine, made when
+// the dataset opens (design: the write-back beside the cursor seam). Every value travels
+// as a bound parameter. A row is found by its key and, for the columns a change names,
+// by their original values, so that a row someone else changed meanwhile is not found.
+class TDataResolver {
+public:
+    virtual ~TDataResolver() = default;
+    // Writes the changed columns of a row. original: the row as read; row: as posted.
+    // False when no row matched (changed or deleted by someone else). The spans are read
+    // before anything is written: ReadRemainingRows may move the rows they point into.
+    virtual bool Modify(std::span<const TFieldValue> original, std::span<const TFieldValue> row,
+                        const TColumnSet& changed) = 0;
+    // Inserts a row with the given columns (the others take their defaults) and writes
+    // what the database made (generated keys, defaults) back into row.
+    virtual void Insert(std::span<TFieldValue> row, const TColumnSet& given) = 0;
+    // Deletes the row found by its key and the original values of the compared columns;
+    // false when no row matched.
+    virtual bool Delete(std::span<const TFieldValue> original, const TColumnSet& compared) = 0;
+    // The columns that together identify a row.
+    std::vector<int> KeyColumns;
+    // Given by the dataset: reads the rows its cursor has not read yet, so that the cursor
+    // no longer holds the database (a write that waits for that may then go ahead).
+    std::function<void()> ReadRemainingRows;
 };
 
 using TDataSetNotifyEvent = std::function<void(TDataSet* DataSet)>;
 
-enum TDataSetState { dsInactive, dsBrowse, dsOpening };
+// Browse: reading. Edit: the current record is being changed in an edit buffer. Insert: a
+// new record, at the cursor, is being filled in.
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsOpening };
 
 // A dataset reads its rows as the cursor moves and keeps the rows it has read, so opening
 // a large source costs what its first rows cost and moving back needs no new reading.
@@ -387,6 +564,21 @@ enum TDataSetState { dsInactive, dsBrowse, dsOpening };
 // record sets Eof and stays on it; moving before the first sets Bof and stays on it. An
 // empty dataset is Eof and Bof. Moving a closed dataset raises EDatabaseError; asking a
 // closed one (Eof, Bof, RecNo, RecordCount, IsEmpty) answers as for an empty one.
+//
+// Editing: Edit copies the current record into an edit buffer (state dsEdit); Insert puts
+// a new empty record at the cursor (Append: after the last record, reading every row) and
+// edits it (dsInsert). The field setters write the buffer; Post checks it (required
+// fields, edit masks), writes it through the engine and puts it into the rows read, in
+// place (browse again); Cancel drops it. Each step raises its Before and After events
+// (BeforeEdit, AfterEdit, BeforeInsert, OnNewRecord, AfterInsert, BeforePost, AfterPost,
+// BeforeCancel, AfterCancel, BeforeDelete, AfterDelete) and its data events: deUpdateState
+// when the state changes, deRecordChange when values change, deDataSetChange when a record
+// comes or goes. An error in a Before event or in the step itself leaves the state as it
+// was (a failed Post stays in edit or insert with the user's values). Moving the cursor
+// posts first, and a failing post stops the move; a move while controls are disabled (a
+// grid reading rows to paint them) does not post, and the record being edited shows its
+// edit buffer. Close cancels an edit. Edit, Insert and Delete refuse with EDatabaseError
+// when the dataset cannot be modified, with the reason.
 class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* owner);
@@ -394,7 +586,7 @@ public:
 
     void Open();
     void Close();
-    bool Active() const noexcept { return state_ == dsBrowse; }
+    bool Active() const noexcept { return state_ == dsBrowse || state_ == dsEdit || state_ == dsInsert; }
     void SetActive(bool active);
     TDataSetState State() const noexcept { return state_; }
 
@@ -402,6 +594,44 @@ public:
     TDataSetNotifyEvent AfterOpen;
     TDataSetNotifyEvent BeforeClose;
     TDataSetNotifyEvent AfterClose;
+
+    // ---- Editing (see above) ----
+    // Whether the records can be changed: open, with a way to write them back.
+    bool CanModify() const noexcept { return Active() && resolver_ != nullptr; }
+    // Why CanModify is false; empty when it is true.
+    std::string CannotModifyReason() const;
+    // From browse: edit the current record (no record: Insert). In edit or insert: nothing.
+    void Edit();
+    // Posts an edit first.
+    void Insert();
+    void Append();
+    // EDatabaseError in browse state.
+    void Post();
+    // Nothing in browse state.
+    void Cancel();
+    // Deletes the current record (in insert state: cancels the new one; an edit is dropped
+    // first). EDatabaseError when there is no record or no row matched.
+    void Delete();
+    // Reads the rows again from the source up to the current record, which stays current
+    // by its number. An edit is dropped first.
+    void Refresh();
+    // Posts an edit or insert; nothing in browse state.
+    void CheckBrowseMode();
+    // Whether a value of the edit buffer was set since Edit or Insert.
+    bool Modified() const noexcept;
+
+    TDataSetNotifyEvent BeforeEdit;
+    TDataSetNotifyEvent AfterEdit;
+    TDataSetNotifyEvent BeforeInsert;
+    TDataSetNotifyEvent AfterInsert;
+    // Runs in insert state for the new record: values set here are its defaults.
+    TDataSetNotifyEvent OnNewRecord;
+    TDataSetNotifyEvent BeforePost;
+    TDataSetNotifyEvent AfterPost;
+    TDataSetNotifyEvent BeforeCancel;
+    TDataSetNotifyEvent AfterCancel;
+    TDataSetNotifyEvent BeforeDelete;
+    TDataSetNotifyEvent AfterDelete;
 
     // The fields in their current order (see TField::SetIndex).
     int FieldCount() const noexcept { return static_cast<int>(fields_.size()); }
@@ -454,6 +684,9 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
     // Makes the source of the rows; called by Open after BeforeOpen.
     virtual std::unique_ptr<TDataCursor> OpenCursor() = 0;
+    // Makes the writer of the cursor's rows, just after OpenCursor; null with a reason
+    // when the rows cannot be written back. The default: read-only.
+    virtual std::unique_ptr<TDataResolver> OpenResolver(TDataCursor& cursor, std::string& reason);
     // Closes without raising events; what destruction and a lost connection do.
     void CloseQuietly() noexcept;
     // EDatabaseError when the dataset is open: for properties that may not change then.
@@ -476,7 +709,33 @@ private:
     void MoveField(TField* field, int index);
     const TFieldValue& CurrentValue(int column) const noexcept;
 
+    // Editing.
+    void StartCursor();
+    void CheckCanModify() const;
+    void BeginInsert(int row);
+    void InsertRow(int row);
+    void RemoveRow(int row);
+    void EndEdit() noexcept;
+    void Validate() const;
+    bool WriteBack();
+    void PutBuffer(int column, TFieldValue value);
+    bool ReadingMove() const noexcept { return disabled_ > 0; }
+    std::span<TFieldValue> Row(int row) noexcept;
+    bool CellExact(int row, int column) const noexcept;
+    TColumnSet ExactColumns(int row) const;
+    // A fetched row that is one the dataset inserted (a cursor reading on may meet it).
+    bool IsInsertedRow(std::span<const TFieldValue> row) const;
+
     std::unique_ptr<TDataCursor> cursor_;
+    std::unique_ptr<TDataResolver> resolver_;
+    std::string readOnlyReason_;
+    std::vector<TFieldValue> buffer_;  // the record being edited or inserted
+    TColumnSet changed_;               // its columns set since Edit or Insert
+    int editRow_ = -1;                 // its row
+    // One word per row (a bit per column, the last shared by the columns from 63 on) for
+    // values read inexactly; empty while there are none.
+    std::vector<std::uint64_t> inexact_;
+    std::vector<std::vector<TFieldValue>> insertedKeys_;  // keys of rows inserted here
     std::vector<std::unique_ptr<TField>> fields_;  // in Index order
     std::vector<TFieldValue> values_;              // the fetched rows, row after row
     std::size_t columns_ = 0;
@@ -550,13 +809,18 @@ public:
     // Only while closed.
     void ClearRecords();
     int StoredRecordCount() const noexcept { return static_cast<int>(records_.size()); }
+    // A stored record's values (posts, inserts and deletes of the open dataset change them).
+    std::span<const TFieldValue> StoredRecord(int index) const;
 
 protected:
     std::unique_ptr<TDataCursor> OpenCursor() override;
+    // Records are found by their place among the stored records (a hidden column).
+    std::unique_ptr<TDataResolver> OpenResolver(TDataCursor& cursor, std::string& reason) override;
 
 private:
     std::vector<TFieldDef> defs_;
-    std::vector<std::vector<TFieldValue>> records_;
+    std::vector<std::vector<TFieldValue>> records_;  // each with its id last
+    long long lastId_ = 0;
 };
 
 }  // namespace vcl

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include <algorithm>
+
 #include "db/db.h"
+#include "db/mask.h"
 
 namespace vcl {
 
@@ -423,6 +426,12 @@ void TField::SetDisplayLabel(std::string label) {
     LayoutChanged();
 }
 
+void TField::Define(const TFieldDef& def) {
+    size_ = def.Size;
+    column_ = def;
+    required_ = def.Required;
+}
+
 void TField::SetEditMask(std::string mask) {
     if (mask != editMask_) editMask_ = std::move(mask);
 }
@@ -446,6 +455,7 @@ void TField::SetDisplayWidth(int width) {
 
 const TFieldValue& TField::Value() const noexcept {
     static const TFieldValue kNull;
+    if (validating_ != nullptr) return *validating_;
     return dataSet_ != nullptr ? dataSet_->CurrentValue(fieldNo_ - 1) : kNull;
 }
 
@@ -457,8 +467,12 @@ std::string TField::DisplayText() const {
 }
 
 void TField::ConvertError(std::string_view text, std::string_view what) const {
-    throw EConvertError("Field '" + fieldName_ + "': '" + std::string(text) + "' is not a valid " +
+    throw EConvertError("Field '" + fieldName_ + "': '" + EscapeForMessage(text) + "' is not a valid " +
                         std::string(what) + " value");
+}
+
+void TField::FieldError(std::string_view message) const {
+    throw EDatabaseError("Field '" + fieldName_ + "' " + std::string(message));
 }
 
 std::string TField::AsString() const {
@@ -614,5 +628,264 @@ std::string TDateTimeField::DisplayText() const {
         return AsString();  // outside the calendar FormatDateTime knows
     }
 }
+
+}  // namespace vcl
+
+// ---- Changing values ---------------------------------------------------------------------------
+
+namespace vcl {
+
+bool TField::IsExact() const noexcept {
+    return dataSet_ == nullptr || dataSet_->CellExact(dataSet_->current_, fieldNo_ - 1);
+}
+
+std::string TField::CannotModifyReason() const {
+    if (readOnly_) return "the field is read-only";
+    if (dataSet_ == nullptr) return "the field belongs to no dataset";
+    if (!dataSet_->CanModify()) return dataSet_->CannotModifyReason();
+    if (!IsExact())
+        return "its value was read from the database altered (the model cannot hold it exactly), so writing it "
+               "back would change it";
+    return {};
+}
+
+void TField::CheckCanChange() const {
+    if (readOnly_) FieldError("is read-only");
+    const std::string reason = CannotModifyReason();
+    if (!reason.empty()) FieldError("cannot be modified: " + reason);
+    const TDataSetState state = dataSet_->State();
+    if (state != dsEdit && state != dsInsert) FieldError("cannot be modified: the dataset is not in edit or insert mode");
+    if (dataSet_->current_ != dataSet_->editRow_) FieldError("cannot be modified: it is not on the record being edited");
+}
+
+void TField::Store(TFieldValue value) {
+    if (OnValidate) {
+        validating_ = &value;
+        try {
+            const TFieldNotifyEvent validate = OnValidate;  // a copy: it may replace its slot
+            validate(this);
+        } catch (...) {
+            validating_ = nullptr;
+            throw;
+        }
+        validating_ = nullptr;
+    }
+    const TWeakRef<TField> self(this);
+    TDataSet* dataSet = dataSet_;
+    dataSet->PutBuffer(fieldNo_ - 1, std::move(value));
+    dataSet->DataEvent(deRecordChange);
+    if (self.Gone()) return;
+    if (!OnChange) return;
+    const TFieldNotifyEvent change = OnChange;
+    change(this);
+}
+
+void TField::SetAsString(std::string_view text) {
+    CheckCanChange();
+    PutString(text);
+}
+
+void TField::SetAsLargeInt(long long value) {
+    CheckCanChange();
+    PutLargeInt(value);
+}
+
+void TField::SetAsFloat(double value) {
+    CheckCanChange();
+    PutFloat(value);
+}
+
+void TField::SetAsBoolean(bool value) {
+    CheckCanChange();
+    PutBoolean(value);
+}
+
+void TField::SetAsDateTime(TDateTime value) {
+    CheckCanChange();
+    PutDateTime(value);
+}
+
+void TField::Clear() {
+    CheckCanChange();
+    Store(Null);
+}
+
+void TField::SetText(std::string_view text) {
+    CheckCanChange();
+    if (editMask_.empty()) {
+        if (Trimmed(text).empty() && DataType() != ftString) return Store(Null);
+        if (text.empty()) return Store(Null);
+        return PutText(text);
+    }
+    const TEditMask mask(editMask_);
+    std::string shown;
+    const int refused = mask.Apply(text, shown);
+    if (refused >= 0)
+        throw EConvertError("Field '" + fieldName_ + "': '" + EscapeForMessage(text) + "' does not fit the edit mask '" +
+                            EscapeForMessage(editMask_) + "' (position " + IntToStr(refused + 1) + ")");
+    const std::string value = mask.Value(shown);
+    if (value.empty()) return Store(Null);
+    PutText(value);
+}
+
+std::string TField::Text() const { return AsString(); }
+
+void TField::PutString(std::string_view text) { Store(std::string(text)); }
+void TField::PutLargeInt(long long value) { PutString(IntToStr(value)); }
+void TField::PutFloat(double value) { PutString(FloatText(value)); }
+void TField::PutBoolean(bool value) { PutString(value ? "True" : "False"); }
+void TField::PutDateTime(TDateTime value) { PutString(MomentText(value, TPart::Both)); }
+
+void TStringField::PutString(std::string_view text) {
+    const int limit = Column().MaxLength;
+    if (limit > 0 && text.size() > static_cast<std::size_t>(limit))
+        FieldError("cannot take a text of " + IntToStr(static_cast<long long>(text.size())) +
+                   " characters: the column holds at most " + IntToStr(limit));
+    Store(std::string(text));
+}
+
+void TBlobField::PutString(std::string_view bytes) { Store(TBlobData{std::string(bytes)}); }
+void TMemoField::PutString(std::string_view text) { Store(std::string(text)); }
+
+// ---- Numbers ----
+
+void TNumericField::SetEditFormat(std::string format) {
+    if (format == editFormat_) return;
+    editFormat_ = std::move(format);
+}
+
+std::string TNumericField::Text() const {
+    if (IsNull()) return {};
+    if (!editFormat_.empty()) {
+        double number = 0;
+        if (NumberOf(Value(), number)) return FormatFloat(editFormat_, number);
+    }
+    long long whole = 0;
+    if (WholeNumberOf(Value(), whole)) return IntToStr(whole);
+    double number = 0;
+    if (!NumberOf(Value(), number)) return AsString();
+    // The shortest text that reads back to the number, with the decimal separator.
+    std::string text = FloatText(number);
+    std::replace(text.begin(), text.end(), '.', FormatSettings.DecimalSeparator);
+    return text;
+}
+
+void TNumericField::PutText(std::string_view text) {
+    // The format settings' separators: thousands dropped, the decimal one made a point.
+    std::string plain;
+    const char decimal = FormatSettings.DecimalSeparator, thousands = FormatSettings.ThousandSeparator;
+    for (char c : text) {
+        if (c == thousands && thousands != decimal) continue;
+        plain += c == decimal ? '.' : c;
+    }
+    PutString(plain);
+}
+
+void TIntegerField::PutString(std::string_view text) {
+    long long value = 0;
+    if (!ParseLargeInt(text, value)) ConvertError(text, "integer");
+    PutLargeInt(value);
+}
+
+void TIntegerField::PutLargeInt(long long value) {
+    if (value < Lowest() || value > Highest())
+        FieldError("cannot take " + IntToStr(value) + ": the column holds " + IntToStr(Lowest()) + " to " +
+                   IntToStr(Highest()));
+    Store(value);
+}
+
+void TIntegerField::PutFloat(double value) {
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0) || value != std::trunc(value))
+        ConvertError(FloatText(value), "integer");
+    PutLargeInt(static_cast<long long>(value));
+}
+
+void TFloatField::PutString(std::string_view text) {
+    double value = 0;
+    if (!ParseFloat(text, value)) ConvertError(text, "floating point");
+    PutFloat(value);
+}
+
+void TFloatField::PutFloat(double value) {
+    if (!std::isfinite(value)) ConvertError(FloatText(value), "floating point");
+    Store(value);
+}
+
+void TBCDField::CheckDigits(double magnitude) const {
+    const int before = precision_ - std::max(Size(), 0);
+    if (before >= 18 || std::fabs(magnitude) < std::pow(10.0, before)) return;
+    FieldError("cannot take " + FloatText(magnitude) + ": the column holds " + IntToStr(before) +
+               " digits before the point");
+}
+
+void TBCDField::PutString(std::string_view text) {
+    long long whole = 0;
+    if (ParseLargeInt(text, whole)) return PutLargeInt(whole);
+    double value = 0;
+    if (!ParseFloat(text, value)) ConvertError(text, "decimal");
+    PutFloat(value);
+}
+
+void TBCDField::PutLargeInt(long long value) {
+    CheckDigits(static_cast<double>(value));
+    Store(value);
+}
+
+void TBCDField::PutFloat(double value) {
+    if (!std::isfinite(value)) ConvertError(FloatText(value), "decimal");
+    CheckDigits(value);
+    Store(value);
+}
+
+// ---- Booleans, moments ----
+
+void TBooleanField::PutString(std::string_view text) {
+    bool flag = false;
+    if (ParseBoolean(text, flag)) return PutBoolean(flag);
+    const std::string word = UpperCase(Trim(text));
+    const std::size_t semicolon = displayValues_.find(';');
+    if (!displayValues_.empty() && semicolon != std::string::npos) {
+        if (word == UpperCase(displayValues_.substr(0, semicolon))) return PutBoolean(true);
+        if (word == UpperCase(displayValues_.substr(semicolon + 1))) return PutBoolean(false);
+    }
+    ConvertError(text, "boolean");
+}
+
+void TBooleanField::PutBoolean(bool value) { Store(static_cast<long long>(value ? 1 : 0)); }
+
+void TBooleanField::PutDateTime(TDateTime value) { ConvertError(FloatText(value), "boolean"); }
+
+std::string TDateTimeField::Text() const {
+    TDateTime moment = 0;
+    if (IsNull() || !MomentOf(Value(), moment)) return AsString();
+    try {
+        switch (Shown()) {
+            case TPart::Date: return DateToStr(moment);
+            case TPart::Time: return TimeToStr(moment);
+            case TPart::Both: return DateTimeToStr(moment);
+        }
+    } catch (const EConvertError&) {
+    }
+    return AsString();
+}
+
+void TDateTimeField::PutDateTime(TDateTime value) {
+    if (!std::isfinite(value) || value < kFirstDay || value >= kPastLastDay) ConvertError(FloatText(value), "date and time");
+    Store(MomentText(value, Shown()));
+}
+
+void TDateTimeField::PutString(std::string_view text) {
+    TDateTime moment = 0;
+    if (!ParseDateTime(text, moment)) ConvertError(text, "date and time");
+    PutDateTime(moment);
+}
+
+void TDateTimeField::PutText(std::string_view text) {
+    TDateTime moment = 0;
+    if (ParseDateTime(text, moment) || TryStrToDateTime(text, moment)) return PutDateTime(moment);
+    ConvertError(text, "date and time");
+}
+
+void TDateTimeField::PutBoolean(bool value) { ConvertError(value ? "True" : "False", "date and time"); }
 
 }  // namespace vcl

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 #include "db/pgsql.h"
 
@@ -13,12 +15,18 @@ namespace vcl {
 
 namespace {
 
+bool IsPlainAscii(std::string_view text) noexcept {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // SQLite speaks UTF-8; the package Windows-1252. Plain ASCII, the common case, is copied.
 std::string TextFromSQLite(std::string_view utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(utf8);
+    if (IsPlainAscii(utf8)) return std::string(utf8);
     return Utf8ToWin1252(utf8);
 }
+
+// The alias under which a table without a declared key reads its rowid (a hidden column).
+constexpr std::string_view kRowIdAlias = "spaltwerk_rowid";
 
 [[noreturn]] void RaiseEngineError(int code, const char* message, std::string_view context = {}) {
     std::string text = message != nullptr ? Utf8ToWin1252(message) : std::string(sqlite3_errstr(code));
@@ -30,8 +38,9 @@ std::string TextFromSQLite(std::string_view utf8) {
 
 // Reads the column once, as the value the statement holds: one call into the connection
 // instead of one for the type and more for the content. The value belongs to the
-// statement's current row and is read at once, on the thread that steps it.
-void ReadColumn(sqlite3_stmt* stmt, int column, TFieldValue& value) {
+// statement's current row and is read at once, on the thread that steps it. False when
+// the value could not be held exactly (text with characters Windows-1252 lacks).
+bool ReadColumn(sqlite3_stmt* stmt, int column, TFieldValue& value) {
     sqlite3_value* cell = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(cell)) {
         case SQLITE_INTEGER:
@@ -42,8 +51,15 @@ void ReadColumn(sqlite3_stmt* stmt, int column, TFieldValue& value) {
             break;
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-            value = TextFromSQLite(std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(cell))));
-            break;
+            const std::string_view utf8(text, static_cast<std::size_t>(sqlite3_value_bytes(cell)));
+            if (IsPlainAscii(utf8)) {
+                value.emplace<std::string>(utf8);
+                break;
+            }
+            std::string converted = Utf8ToWin1252(utf8);
+            const bool exact = Win1252ToUtf8(converted) == utf8;
+            value = std::move(converted);
+            return exact;
         }
         case SQLITE_BLOB: {
             const void* data = sqlite3_value_blob(cell);
@@ -56,6 +72,7 @@ void ReadColumn(sqlite3_stmt* stmt, int column, TFieldValue& value) {
             value = Null;
             break;
     }
+    return true;
 }
 
 // True when nothing but blanks and ';' is left.
@@ -108,8 +125,20 @@ public:
         if (!pending_) Step();
         pending_ = false;
         if (done_) return false;
-        for (std::size_t i = 0; i < row.size(); ++i) ReadColumn(stmt_.get(), static_cast<int>(i), row[i]);
+        for (std::size_t i = 0; i < row.size(); ++i)
+            if (!ReadColumn(stmt_.get(), static_cast<int>(i), row[i])) Inexact.push_back(static_cast<int>(i));
         return true;
+    }
+
+    // Where a result column comes from; empty names for a computed one.
+    struct TOrigin {
+        std::string Database, Table, Column;
+    };
+    TOrigin Origin(int column) const {
+        auto text = [](const char* s) { return s != nullptr ? TextFromSQLite(s) : std::string(); };
+        return TOrigin{text(sqlite3_column_database_name(stmt_.get(), column)),
+                       text(sqlite3_column_table_name(stmt_.get(), column)),
+                       text(sqlite3_column_origin_name(stmt_.get(), column))};
     }
 
 private:
@@ -142,6 +171,9 @@ private:
         const char* name = sqlite3_column_name(stmt_.get(), column);
         if (name == nullptr) throw EDatabaseError("Out of memory reading the column names");
         def.Name = TextFromSQLite(name);
+        def.Hidden = def.Name == kRowIdAlias;
+        if (def.DataType == ftString && declared != nullptr && std::string_view(declared).find('(') != std::string_view::npos)
+            def.MaxLength = def.Size;  // a declared length: a longer text is refused
         return def;
     }
 
@@ -164,7 +196,246 @@ private:
     std::string failureMessage_;
 };
 
+// Equal names, the letters a to z compared regardless of case (as SQLite compares names).
+bool SameName(std::string_view a, std::string_view b) noexcept { return UpperCase(a) == UpperCase(b); }
+
+bool IsRowIdName(std::string_view name) noexcept {
+    return SameName(name, "rowid") || SameName(name, "oid") || SameName(name, "_rowid_");
+}
+
+// A column of a table as SQLite describes it.
+struct TTableColumn {
+    std::string Name;
+    bool NotNull = false;
+    bool HasDefault = false;
+    int KeyPart = 0;  // from 1 within the primary key; 0 outside it
+    std::string Type;
+};
+
+std::vector<TTableColumn> TableColumns(sqlite3* db, const std::string& database, const std::string& table) {
+    TStmtPtr info = PrepareOne(db, "SELECT name, \"notnull\", dflt_value IS NOT NULL, pk, type FROM pragma_table_info(?1, ?2)");
+    const std::string utf8Table = Win1252ToUtf8(table), utf8Database = Win1252ToUtf8(database);
+    sqlite3_bind_text(info.get(), 1, utf8Table.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(info.get(), 2, utf8Database.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<TTableColumn> columns;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(info.get())) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(info.get(), i));
+            return t != nullptr ? TextFromSQLite(t) : std::string();
+        };
+        columns.push_back(TTableColumn{text(0), sqlite3_column_int(info.get(), 1) != 0,
+                                       sqlite3_column_int(info.get(), 2) != 0, sqlite3_column_int(info.get(), 3), text(4)});
+    }
+    if (rc != SQLITE_DONE) RaiseEngineError(db, rc);
+    return columns;
+}
+
+// Where the rows of a SQLite cursor are written, or false with the reason they cannot be.
+bool SQLiteTarget(sqlite3* db, TSQLiteCursor& cursor, TTableTarget& target, std::string& reason) {
+    std::vector<TFieldDef>& defs = cursor.FieldDefs;
+    std::string database, table;
+    std::vector<std::string> names(defs.size());
+    int rowId = -1;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].Hidden) {
+            rowId = static_cast<int>(i);
+            names[i] = "rowid";
+            continue;
+        }
+        const TSQLiteCursor::TOrigin origin = cursor.Origin(static_cast<int>(i));
+        if (origin.Column.empty()) {
+            reason = "the column '" + defs[i].Name + "' is computed, not read from a table";
+            return false;
+        }
+        if (table.empty()) {
+            database = origin.Database;
+            table = origin.Table;
+        } else if (!SameName(origin.Table, table) || origin.Database != database) {
+            reason = "the rows come from more than one table";
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameName(names[j], origin.Column)) {
+                reason = "the column '" + origin.Column + "' is read twice";
+                return false;
+            }
+        names[i] = origin.Column;
+    }
+    const std::vector<TTableColumn> columns = TableColumns(db, database, table);
+    std::vector<const TTableColumn*> key;
+    for (const TTableColumn& c : columns)
+        if (c.KeyPart > 0) key.push_back(&c);
+    std::sort(key.begin(), key.end(), [](const TTableColumn* a, const TTableColumn* b) { return a->KeyPart < b->KeyPart; });
+    const bool rowIdAlias = key.size() == 1 && SameName(key[0]->Type, "INTEGER");
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].Hidden) continue;
+        const auto it = std::find_if(columns.begin(), columns.end(), [&](const TTableColumn& c) { return SameName(c.Name, names[i]); });
+        if (it == columns.end()) {
+            if (IsRowIdName(names[i]) && rowId < 0) rowId = static_cast<int>(i);  // "SELECT rowid, ..."
+            continue;
+        }
+        defs[i].Required = it->NotNull && !it->HasDefault && !(rowIdAlias && it->KeyPart == 1);
+    }
+    for (const TTableColumn* part : key) {
+        const auto it = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, part->Name); });
+        if (it == names.end()) {
+            reason = "the key column '" + part->Name + "' of table '" + table + "' is not among the columns read";
+            return false;
+        }
+        target.Key.push_back(static_cast<int>(it - names.begin()));
+    }
+    if (key.empty()) {
+        if (rowId < 0) {
+            reason = "the table '" + table + "' has no primary key, and its rowid is not among the columns read";
+            return false;
+        }
+        target.Key.push_back(rowId);
+    }
+    target.Table = QuoteIdentifier(database) + "." + QuoteIdentifier(table);
+    for (const std::string& name : names) target.Columns.push_back(name == "rowid" ? name : QuoteIdentifier(name));
+    return true;
+}
+
+// Whether a table reads its rowid as a hidden key: a table (not a view) without a declared
+// primary key.
+bool NeedsRowId(sqlite3* db, const std::string& table) {
+    const std::string utf8 = Win1252ToUtf8(table);
+    if (sqlite3_table_column_metadata(db, nullptr, utf8.c_str(), "rowid", nullptr, nullptr, nullptr, nullptr, nullptr) !=
+        SQLITE_OK)
+        return false;  // a view, a table WITHOUT ROWID, or none at all
+    TStmtPtr info = PrepareOne(db, "SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0");
+    sqlite3_bind_text(info.get(), 1, utf8.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(info.get()) == SQLITE_ROW && sqlite3_column_int(info.get(), 0) == 0;
+}
+
+// ---- The resolver over one table ------------------------------------------------------------
+
+class TTableResolver : public TDataResolver {
+public:
+    TTableResolver(TDatabase& database, TTableTarget target) : database_(database), target_(std::move(target)) {
+        KeyColumns = target_.Key;
+    }
+
+    bool Modify(std::span<const TFieldValue> original, std::span<const TFieldValue> row, const TColumnSet& changed) override {
+        TSQLStatement& statement = Statement(kUpdate, changed);
+        int parameter = 1;
+        for (std::size_t c = 0; c < changed.size(); ++c)
+            if (changed[c]) statement.Bind(parameter++, row[c]);
+        BindWhere(statement, parameter, original, changed);
+        return Run([&] {
+            statement.ExecSQL();
+            return database_.RowsAffected() > 0;
+        });
+    }
+
+    void Insert(std::span<TFieldValue> row, const TColumnSet& given) override {
+        TSQLStatement& statement = Statement(kInsert, given);
+        int parameter = 1;
+        for (std::size_t c = 0; c < given.size(); ++c)
+            if (given[c]) statement.Bind(parameter++, row[c]);
+        Run([&] {
+            if (!statement.Step()) throw EDatabaseError("The database returned no row for the record inserted");
+            return true;
+        });
+        for (std::size_t c = 0; c < row.size(); ++c) row[c] = statement.Column(static_cast<int>(c));
+        statement.Reset();
+    }
+
+    bool Delete(std::span<const TFieldValue> original, const TColumnSet& compared) override {
+        TSQLStatement& statement = Statement(kDelete, compared);
+        int parameter = 1;
+        BindWhere(statement, parameter, original, compared);
+        return Run([&] {
+            statement.ExecSQL();
+            return database_.RowsAffected() > 0;
+        });
+    }
+
+private:
+    enum TKind { kUpdate, kInsert, kDelete };
+
+    bool IsKey(std::size_t column) const {
+        return std::find(target_.Key.begin(), target_.Key.end(), static_cast<int>(column)) != target_.Key.end();
+    }
+
+    // The key's and the named columns' original values, in the order Where names them.
+    void BindWhere(TSQLStatement& statement, int& parameter, std::span<const TFieldValue> original, const TColumnSet& named) {
+        for (int k : target_.Key) statement.Bind(parameter++, original[static_cast<std::size_t>(k)]);
+        for (std::size_t c = 0; c < named.size(); ++c)
+            if (named[c] && !IsKey(c)) statement.Bind(parameter++, original[c]);
+    }
+
+    std::string Where(const TColumnSet& named) const {
+        // The key by plain equality (a key is never null, and the server finds the row by
+        // its index); the other columns null-safe.
+        std::string sql = " WHERE ";
+        bool first = true;
+        auto add = [&](std::size_t c, const std::string& same) {
+            sql += (first ? "" : " AND ") + target_.Columns[c] + same + "?";
+            first = false;
+        };
+        for (int k : target_.Key) add(static_cast<std::size_t>(k), " = ");
+        for (std::size_t c = 0; c < named.size(); ++c)
+            if (named[c] && !IsKey(c)) add(c, target_.SameAs);
+        return sql;
+    }
+
+    std::string Sql(TKind kind, const TColumnSet& columns) const {
+        std::string sql;
+        auto list = [&](const char* each) {
+            std::string text;
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                if (columns[c]) text += (text.empty() ? "" : ", ") + target_.Columns[c] + each;
+            return text;
+        };
+        switch (kind) {
+            case kUpdate: return "UPDATE " + target_.Table + " SET " + list(" = ?") + Where(columns);
+            case kDelete: return "DELETE FROM " + target_.Table + Where(columns);
+            case kInsert: {
+                const std::string names = list("");
+                std::string values;
+                for (std::size_t c = 0; c < columns.size(); ++c)
+                    if (columns[c]) values += values.empty() ? "?" : ", ?";
+                sql = "INSERT INTO " + target_.Table + (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")");
+                std::string all;
+                for (const std::string& name : target_.Columns) all += (all.empty() ? "" : ", ") + name;
+                return sql + " RETURNING " + all;
+            }
+        }
+        return sql;
+    }
+
+    // Runs a write. On SQLite a cursor still reading holds a snapshot of the database; when
+    // someone else wrote since, the write cannot go ahead until the cursor has read its
+    // remaining rows: it does, and the write is tried once more.
+    bool Run(const std::function<bool()>& write) {
+        try {
+            return write();
+        } catch (const EDBEngineError& e) {
+            if (e.ErrorCode() != SQLITE_BUSY_SNAPSHOT || !ReadRemainingRows) throw;
+        }
+        ReadRemainingRows();
+        return write();
+    }
+
+    TSQLStatement& Statement(TKind kind, const TColumnSet& columns) {
+        auto& statements = statements_[kind];
+        auto it = statements.find(columns);
+        if (it == statements.end()) it = statements.emplace(columns, TSQLStatement(database_, Sql(kind, columns))).first;
+        return it->second;
+    }
+
+    TDatabase& database_;
+    TTableTarget target_;
+    std::map<TColumnSet, TSQLStatement> statements_[3];  // by kind, then by the columns named
+};
+
 }  // namespace
+
+std::unique_ptr<TDataResolver> MakeTableResolver(TDatabase& database, TTableTarget target) {
+    return std::make_unique<TTableResolver>(database, std::move(target));
+}
 
 std::string QuoteIdentifier(std::string_view name) {
     if (name.find('\0') != std::string_view::npos) throw EDatabaseError("A name may not hold a zero byte");
@@ -268,8 +539,17 @@ void TDatabase::Commit() {
 }
 
 void TDatabase::Rollback() {
-    if (IsPostgreSQL()) return PgConnection()->Rollback();
-    ExecSQL("ROLLBACK");
+    if (IsPostgreSQL())
+        PgConnection()->Rollback();
+    else
+        ExecSQL("ROLLBACK");
+    // The rows the datasets show may hold posts that are undone now: they read them again
+    // (one in edit or insert keeps what its user is typing).
+    const std::vector<TDBDataSet*> dataSets = dataSets_;
+    for (TDBDataSet* dataSet : dataSets)
+        if (std::find(dataSets_.begin(), dataSets_.end(), dataSet) != dataSets_.end() && dataSet->State() == dsBrowse &&
+            dataSet->CanModify())
+            dataSet->Refresh();
 }
 
 bool TDatabase::InTransaction() const noexcept {
@@ -420,6 +700,22 @@ std::unique_ptr<TDataCursor> TDBDataSet::OpenCursor() {
     return std::make_unique<TSQLiteCursor>(database_->Handle(), SelectSQL());
 }
 
+std::unique_ptr<TDataResolver> TDBDataSet::OpenResolver(TDataCursor& cursor, std::string& reason) {
+    TTableTarget target;
+    auto* sqlite = dynamic_cast<TSQLiteCursor*>(&cursor);
+    bool writable = false;
+    if (database_ == nullptr)
+        reason = "the dataset has no database";
+    else if (database_->IsPostgreSQL())
+        writable = PgTableTarget(*database_->PgConnection(), cursor, target, reason);
+    else if (sqlite != nullptr)
+        writable = SQLiteTarget(database_->Handle(), *sqlite, target, reason);
+    else
+        reason = "the rows do not come from the database's own cursor";
+    if (!writable) return nullptr;
+    return MakeTableResolver(*database_, std::move(target));
+}
+
 void TDBDataSet::Notification(TComponent* component, TOperation operation) {
     TDataSet::Notification(component, operation);
     if (operation == TOperation::opRemove && component == database_) {
@@ -460,7 +756,10 @@ void TTable::SetTableName(std::string tableName) {
 
 std::string TTable::SelectSQL() const {
     if (tableName_.empty()) throw EDatabaseError(Described("Missing table name"));
-    return "SELECT * FROM " + QuoteIdentifier(tableName_);
+    const std::string table = QuoteIdentifier(tableName_);
+    if (Database() != nullptr && !Database()->IsPostgreSQL() && NeedsRowId(Database()->Handle(), tableName_))
+        return "SELECT *, rowid AS " + std::string(kRowIdAlias) + " FROM " + table;
+    return "SELECT * FROM " + table;
 }
 
 }  // namespace vcl

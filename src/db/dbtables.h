@@ -58,8 +58,12 @@ public:
 
     // Runs statements that return no rows; several may be separated by ';'.
     void ExecSQL(std::string_view sql);
+    // Posts of the datasets on this database belong to the transaction while one is open;
+    // without one, each Post is its own.
     void StartTransaction();
     void Commit();
+    // Datasets on this database that can be modified and are browsing read their rows
+    // again (Refresh), so that none shows a post that was undone.
     void Rollback();
     bool InTransaction() const noexcept;
     long long LastInsertRowId() const noexcept;
@@ -137,6 +141,24 @@ private:
     std::unique_ptr<TPgStatement> pg_;  // instead of stmt_ on PostgreSQL
 };
 
+// ---- Writing rows back (for the engines) ----
+
+// Where a dataset's rows are written: one table, the column each result column comes from,
+// and the columns that make the key. Filled by the engine that knows the table.
+struct TTableTarget {
+    std::string Table;                 // as SQL text: quoted, qualified if need be
+    std::vector<std::string> Columns;  // per result column: its quoted name in the table
+    std::vector<int> Key;              // result columns that together identify a row
+    // SQL's null-safe equality between a column and a parameter.
+    std::string SameAs = " IS ";
+};
+
+// A resolver that writes by prepared statements with bound parameters only: UPDATE ... SET
+// the changed columns WHERE the key equals and the changed columns' original values match
+// (null-safe); INSERT ... RETURNING every column; DELETE ... WHERE the key and the
+// compared columns match. One statement per set of columns, prepared once.
+std::unique_ptr<TDataResolver> MakeTableResolver(TDatabase& database, TTableTarget target);
+
 // A dataset that reads its rows from its database. The statement stays active while rows
 // remain to be read (on SQLite it holds the read lock until then; on PostgreSQL it is a
 // server-side cursor read in batches); rows changed meanwhile may or may not show until
@@ -154,13 +176,19 @@ protected:
     // The SELECT that yields the rows (Windows-1252).
     virtual std::string SelectSQL() const = 0;
     std::unique_ptr<TDataCursor> OpenCursor() override;
+    // Editable when every column comes from one table whose key the rows hold (SQLite:
+    // the declared primary key, else the rowid; PostgreSQL: the primary key); otherwise
+    // read-only, with the reason.
+    std::unique_ptr<TDataResolver> OpenResolver(TDataCursor& cursor, std::string& reason) override;
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
     TDatabase* database_ = nullptr;
 };
 
-// The rows of one SQL statement that returns rows (SELECT, or one with RETURNING).
+// The rows of one SQL statement that returns rows (SELECT, or one with RETURNING). A
+// query over one table that includes the table's key (on SQLite, a table without a
+// declared key: its rowid) can be edited; any other is read-only.
 class TQuery : public TDBDataSet {
 public:
     explicit TQuery(TComponent* owner);
@@ -179,7 +207,10 @@ private:
     std::string sql_;
 };
 
-// All rows and columns of one table or view, opened as SELECT * FROM "TableName".
+// All rows and columns of one table or view, opened as SELECT * FROM "TableName" (on
+// SQLite, a table without a declared key also reads its rowid, as a hidden column). A
+// table with a key can be edited (a view as the query it is); one without a usable key is
+// read-only.
 class TTable : public TDBDataSet {
 public:
     explicit TTable(TComponent* owner);

@@ -20,7 +20,7 @@ namespace {
 // ---- Column types ----------------------------------------------------------------------------
 
 // How a column's text on the wire becomes a value.
-enum class TPgValue { Integer, Boolean, Float, Decimal, Money, Bytes, Text, TextWithZone };
+enum class TPgValue { Integer, Boolean, Float, Decimal, Money, Bytes, Text, Moment, TextWithZone };
 
 struct TPgTypeRule {
     unsigned Oid;
@@ -40,10 +40,10 @@ constexpr TPgTypeRule kPgTypeRules[] = {
     {700, "real", ftFloat, TPgValue::Float},
     {701, "double precision", ftFloat, TPgValue::Float},
     {16, "boolean", ftBoolean, TPgValue::Boolean},
-    {1082, "date", ftDate, TPgValue::Text},
+    {1082, "date", ftDate, TPgValue::Moment},
     {1083, "time", ftTime, TPgValue::Text},
     {1266, "time with time zone", ftTime, TPgValue::TextWithZone},
-    {1114, "timestamp", ftDateTime, TPgValue::Text},
+    {1114, "timestamp", ftDateTime, TPgValue::Moment},
     {1184, "timestamp with time zone", ftDateTime, TPgValue::TextWithZone},
     {1042, "char(n)", ftString, TPgValue::Text},
     {1043, "varchar(n)", ftString, TPgValue::Text},
@@ -68,10 +68,14 @@ TFieldDef PgFieldDef(unsigned oid, int typmod) {
     TFieldDef def;
     const TPgTypeRule* rule = RuleFor(oid);
     def.DataType = rule != nullptr ? rule->DataType : ftString;
+    if (oid == 23) {  // integer: 32 bits
+        def.MinValue = INT32_MIN;
+        def.MaxValue = INT32_MAX;
+    }
     if (def.DataType == ftString) {
         def.Size = DefaultStringSize;
-        if ((oid == kBpcharOid || oid == kVarcharOid) && typmod > 4) def.Size = typmod - 4;
-        if (oid == kNameOid) def.Size = 63;
+        if ((oid == kBpcharOid || oid == kVarcharOid) && typmod > 4) def.Size = def.MaxLength = typmod - 4;
+        if (oid == kNameOid) def.Size = def.MaxLength = 63;
     } else if (oid == kNumericOid && typmod >= 4) {
         const int packed = typmod - 4;
         def.Precision = (packed >> 16) & 0xFFFF;
@@ -105,11 +109,28 @@ std::string TextFromServer(std::string_view utf8) { return IsAscii(utf8) ? std::
 
 // The values are written into their place in the row rather than returned: a fetched row is
 // a thousand of them per screen, and each temporary variant costs a move and a destruction.
-void SetText(std::string_view utf8, TFieldValue& value) {
-    if (IsAscii(utf8))
+// Each returns false when the value could not be held exactly.
+bool SetText(std::string_view utf8, TFieldValue& value) {
+    if (IsAscii(utf8)) {
         value.emplace<std::string>(utf8);
-    else
-        value.emplace<std::string>(Utf8ToWin1252(utf8));
+        return true;
+    }
+    std::string& text = value.emplace<std::string>(Utf8ToWin1252(utf8));
+    return Win1252ToUtf8(text) == utf8;  // characters Windows-1252 lacks became '?'
+}
+
+// Whether a real number is exactly the decimal text: the shortest fixed-point text that
+// reads back to it, compared with the text without its trailing zeros after the point.
+bool SameDecimal(std::string_view text, double real) {
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, real, std::chars_format::fixed);
+    if (result.ec != std::errc()) return false;
+    std::string_view plain = text;
+    if (plain.find('.') != std::string_view::npos) {
+        while (plain.ends_with('0')) plain.remove_suffix(1);
+        if (plain.ends_with('.')) plain.remove_suffix(1);
+    }
+    return std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)) == plain;
 }
 
 // Whole text as a number of type T; false when it is not one (or only in part).
@@ -121,27 +142,27 @@ bool ParseWhole(std::string_view text, T& number) noexcept {
 
 // A decimal text as a whole number when it is one that fits, otherwise as a real number,
 // as SQLite keeps a NUMERIC column; text that is no number stays text.
-void SetDecimal(std::string_view text, TFieldValue& value) {
+bool SetDecimal(std::string_view text, TFieldValue& value) {
     long long whole = 0;
     if (ParseWhole(text, whole)) {
         value.emplace<long long>(whole);
-        return;
+        return true;
     }
     double real = 0;
     if (ParseWhole(text, real)) {
         value.emplace<double>(real);
-        return;
+        return SameDecimal(text, real);  // more digits than a double holds
     }
-    SetText(text, value);
+    return SetText(text, value);
 }
 
 // money as lc_monetary C writes it for the session ("-$1,234.50"): its digits, sign and point.
-void SetMoney(std::string_view text, TFieldValue& value) {
+bool SetMoney(std::string_view text, TFieldValue& value) {
     char buffer[64];
     std::size_t length = 0;
     for (char c : text)
         if (((c >= '0' && c <= '9') || c == '.' || c == '-') && length < sizeof buffer) buffer[length++] = c;
-    SetDecimal(std::string_view(buffer, length), value);
+    return SetDecimal(std::string_view(buffer, length), value);
 }
 
 int HexDigit(char c) noexcept {
@@ -178,42 +199,49 @@ std::string_view WithoutZone(std::string_view text) {
     return sign == std::string_view::npos ? text : text.substr(0, sign);
 }
 
-void SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
+// A moment the model cannot place: before the common era, or infinite.
+bool IsPlaceableMoment(std::string_view text) noexcept { return !text.ends_with(" BC") && !text.ends_with("infinity"); }
+
+bool SetValue(std::string_view text, TPgValue kind, TFieldValue& value) {
     switch (kind) {
         case TPgValue::Integer: {
             long long whole = 0;
-            if (ParseWhole(text, whole))
-                value.emplace<long long>(whole);
-            else
-                SetDecimal(text, value);
-            return;
+            if (!ParseWhole(text, whole)) return SetDecimal(text, value);
+            value.emplace<long long>(whole);
+            return true;
         }
         case TPgValue::Float: {
             double real = 0;
-            if (ParseWhole(text, real))
-                value.emplace<double>(real);
-            else
-                SetDecimal(text, value);  // "NaN", "Infinity": from_chars spells them otherwise
-            return;
+            // "NaN", "Infinity": from_chars spells them otherwise
+            if (!ParseWhole(text, real)) return SetDecimal(text, value);
+            value.emplace<double>(real);
+            return true;
         }
         case TPgValue::Decimal: return SetDecimal(text, value);
-        case TPgValue::Boolean: value.emplace<long long>(!text.empty() && text[0] == 't'); return;
+        case TPgValue::Boolean: value.emplace<long long>(!text.empty() && text[0] == 't'); return true;
         case TPgValue::Money: return SetMoney(text, value);
-        case TPgValue::Bytes: value.emplace<TBlobData>(ByteaValue(text)); return;
-        case TPgValue::TextWithZone: return SetText(WithoutZone(text), value);
+        case TPgValue::Bytes: value.emplace<TBlobData>(ByteaValue(text)); return true;
+        case TPgValue::Moment: return SetText(text, value) && IsPlaceableMoment(text);
+        case TPgValue::TextWithZone:
+            if (text.ends_with(" BC")) {  // the era stays with the moment
+                SetText(std::string(WithoutZone(text)) + " BC", value);
+                return false;
+            }
+            return SetText(WithoutZone(text), value) && IsPlaceableMoment(text);
         case TPgValue::Text: return SetText(text, value);
     }
+    return true;
 }
 
-void ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
+bool ReadCell(const PGresult* result, int row, int column, TPgValue kind, TFieldValue& value) {
     const int length = PQgetlength(result, row, column);
     // A null has length 0, so only empty values need asking whether they are one.
     if (length == 0 && PQgetisnull(result, row, column)) {
         value = Null;
-        return;
+        return true;
     }
     const std::string_view text(PQgetvalue(result, row, column), static_cast<std::size_t>(length));
-    SetValue(text, kind, value);
+    return SetValue(text, kind, value);
 }
 
 // libpq's messages end in a newline and may run over several lines.
@@ -373,6 +401,9 @@ void TPgConnection::RaiseError(const PGresult* result) const {
     if (message.empty()) message = "Unknown PostgreSQL error";
     std::string code = state != nullptr ? state : "";
     // libpq's own report of a broken connection carries no code: it gets the standard one.
+    // A connection that broke under a command may still read as good until libpq reads
+    // from it again, which finds the end.
+    if (code.empty() && Alive()) PQconsumeInput(conn_.get());
     if (code.empty() && !Alive()) code = "08006";
     throw EPGEngineError(message, code);
 }
@@ -423,6 +454,8 @@ void TPgConnection::Commit() { EndTransactionCommand("COMMIT"); }
 void TPgConnection::Rollback() { EndTransactionCommand("ROLLBACK"); }
 
 void TPgConnection::EndTransactionCommand(const char* command) {
+    // A transaction whose connection is gone ended with it, unknown how: that is the error.
+    if (!Alive()) RaiseError(nullptr);
     if (!InTransaction()) throw EPGEngineError("There is no transaction in progress", "25P01");
     // Cursors WITHOUT HOLD end with the transaction: their datasets keep the rows.
     DrainCursors();
@@ -467,6 +500,34 @@ const std::vector<int>& TPgConnection::AutoIncColumns(unsigned tableOid) {
     return autoIncColumns_.back().second;
 }
 
+const TPgConnection::TTableInfo& TPgConnection::TableInfo(unsigned tableOid) {
+    for (const auto& [oid, info] : tableInfos_)
+        if (oid == tableOid) return info;
+    const std::string oidText = std::to_string(tableOid);
+    const char* params[] = {oidText.c_str()};
+    const TResult result = Checked(TResult(PQexecParams(
+        conn_.get(),
+        "SELECT a.attnum, pg_catalog.quote_ident(a.attname), "
+        "a.attnotnull AND NOT a.atthasdef AND a.attidentity = '' AND a.attgenerated = '', "
+        "(SELECT pg_catalog.array_position(i.indkey::int2[], a.attnum) - pg_catalog.array_lower(i.indkey::int2[], 1) + 1 "
+        " FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary), "
+        "pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) "
+        "FROM pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = a.attrelid "
+        "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
+        1, nullptr, params, nullptr, nullptr, 0)));
+    TTableInfo info;
+    const PGresult* rows = result.get();
+    for (int row = 0; row < PQntuples(rows); ++row) {
+        info.QuotedName = PQgetvalue(rows, row, 4);
+        info.Columns.push_back(TTableColumn{std::atoi(PQgetvalue(rows, row, 0)), PQgetvalue(rows, row, 1),
+                                            PQgetvalue(rows, row, 2)[0] == 't',
+                                            PQgetisnull(rows, row, 3) ? 0 : std::atoi(PQgetvalue(rows, row, 3))});
+    }
+    tableInfos_.emplace_back(tableOid, std::move(info));
+    return tableInfos_.back().second;
+}
+
 // ---- TPgCursor -----------------------------------------------------------------------------------
 
 class TPgCursor : public TDataCursor {
@@ -489,6 +550,11 @@ private:
     void Describe(const PGresult* result);
     [[noreturn]] void Fail(const EPGEngineError& error);
 
+public:
+    // Where each column comes from: its table's object id (0 for none) and column number.
+    std::vector<std::pair<unsigned, int>> Origins;
+
+private:
     std::shared_ptr<TPgConnection> connection_;
     std::string name_;
     std::vector<TPgValue> kinds_;
@@ -640,6 +706,7 @@ void TPgCursor::Describe(const PGresult* result) {
         def.Name = TextFromServer(PQfname(result, i));
         FieldDefs.push_back(std::move(def));
         kinds_.push_back(ValueKind(oid));
+        Origins.emplace_back(table, PQftablecol(result, i));
     }
 }
 
@@ -705,7 +772,8 @@ bool TPgCursor::Fetch(std::span<TFieldValue> row) {
         FetchBatch();
     }
     const PGresult* result = batches_.front().get();
-    for (std::size_t i = 0; i < row.size(); ++i) ReadCell(result, next_, static_cast<int>(i), kinds_[i], row[i]);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        if (!ReadCell(result, next_, static_cast<int>(i), kinds_[i], row[i])) Inexact.push_back(static_cast<int>(i));
     ++next_;
     return true;
 }
@@ -797,6 +865,69 @@ TFieldValue TPgStatement::Column(int index) const {
     TFieldValue value;
     ReadCell(result_.get(), row_, index, ValueKind(columnTypes_[static_cast<std::size_t>(index)]), value);
     return value;
+}
+
+// ---- Writing back ----------------------------------------------------------------------------------
+
+bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget& target, std::string& reason) {
+    const auto* pg = dynamic_cast<const TPgCursor*>(&cursor);
+    if (pg == nullptr) {
+        reason = "the rows do not come from the database's own cursor";
+        return false;
+    }
+    const auto& origins = pg->Origins;
+    std::vector<TFieldDef>& defs = cursor.FieldDefs;
+    unsigned table = 0;
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const auto [oid, column] = origins[i];
+        if (oid == InvalidOid || column <= 0) {
+            reason = "the column '" + defs[i].Name + "' is computed, not read from a table";
+            return false;
+        }
+        if (table != 0 && oid != table) {
+            reason = "the rows come from more than one table";
+            return false;
+        }
+        table = oid;
+        for (std::size_t j = 0; j < i; ++j)
+            if (origins[j].second == column) {
+                reason = "the column '" + defs[i].Name + "' is read twice";
+                return false;
+            }
+    }
+    const TPgConnection::TTableInfo& info = connection.TableInfo(table);
+    target.Table = TextFromServer(info.QuotedName);
+    std::vector<std::pair<int, int>> key;  // (place in the key, result column)
+    int keyParts = 0;
+    std::string missingKey;
+    target.Columns.assign(defs.size(), std::string());
+    for (const TPgConnection::TTableColumn& column : info.Columns) {
+        keyParts += column.KeyPart > 0 ? 1 : 0;
+        const auto read = std::find_if(origins.begin(), origins.end(), [&](const auto& o) { return o.second == column.Number; });
+        if (column.KeyPart > 0 && read == origins.end() && missingKey.empty()) missingKey = TextFromServer(column.QuotedName);
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            if (origins[i].second != column.Number) continue;
+            target.Columns[i] = TextFromServer(column.QuotedName);
+            if (Win1252ToUtf8(target.Columns[i]) != column.QuotedName) {
+                reason = "the name of the column '" + defs[i].Name + "' has characters Windows-1252 lacks";
+                return false;
+            }
+            defs[i].Required = column.Required;
+            if (column.KeyPart > 0) key.emplace_back(column.KeyPart, static_cast<int>(i));
+        }
+    }
+    if (keyParts == 0) {
+        reason = "the table " + target.Table + " has no primary key";
+        return false;
+    }
+    if (!missingKey.empty()) {
+        reason = "the key column " + missingKey + " of table " + target.Table + " is not among the columns read";
+        return false;
+    }
+    std::sort(key.begin(), key.end());
+    for (const auto& part : key) target.Key.push_back(part.second);
+    target.SameAs = " IS NOT DISTINCT FROM ";
+    return true;
 }
 
 }  // namespace vcl

@@ -85,10 +85,26 @@ public:
     // Ends a reading transaction before a command that is no cursor's (see above).
     void BeforeCommand();
     void SetRowsAffected(const pg_result* result) noexcept;
-    void ForgetTableDescriptions() noexcept { autoIncColumns_.clear(); }
+    void ForgetTableDescriptions() noexcept {
+        autoIncColumns_.clear();
+        tableInfos_.clear();
+    }
     // The column numbers (from 1) of a table's serial and identity columns, asked of the
     // catalog once per table.
     const std::vector<int>& AutoIncColumns(unsigned tableOid);
+    // A table's columns as writing back needs them, asked of the catalogue once per table
+    // (until a command may have changed the tables).
+    struct TTableColumn {
+        int Number = 0;
+        std::string QuotedName;  // UTF-8
+        bool Required = false;   // NOT NULL without a default, an identity or a generated value
+        int KeyPart = 0;         // from 1 within the primary key; 0 outside it
+    };
+    struct TTableInfo {
+        std::string QuotedName;  // schema-qualified, UTF-8
+        std::vector<TTableColumn> Columns;
+    };
+    const TTableInfo& TableInfo(unsigned tableOid);
 
     // Runs several single statements in one round trip (libpq's pipeline mode); raises the
     // first error.
@@ -113,6 +129,7 @@ private:
     int rowsAffected_ = 0;
     int lastId_ = 0;
     std::vector<std::pair<unsigned, std::vector<int>>> autoIncColumns_;
+    std::vector<std::pair<unsigned, TTableInfo>> tableInfos_;
 };
 
 // A prepared statement on the server ("?" and "?NNN" become "$n"; "$n" may be written
@@ -156,6 +173,11 @@ private:
 
 // The rows of a SELECT, read through a server-side cursor in batches.
 std::unique_ptr<TDataCursor> OpenPgCursor(std::shared_ptr<TPgConnection> connection, std::string_view sql);
+
+// Where the rows of a cursor on this connection are written (the one table its columns come
+// from, its primary key from the catalogue), or false with the reason they cannot be. Sets
+// the columns' Required, lengths and ranges as the catalogue has them.
+bool PgTableTarget(TPgConnection& connection, TDataCursor& cursor, TTableTarget& target, std::string& reason);
 
 // "?" and "?NNN" placeholders as "$n", outside quotes and comments. Exposed for the tests.
 std::string PgPlaceholders(std::string_view sql);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/mask.h"
 #include "vcl/sysutils.h"
 
 namespace vcl {
@@ -43,6 +44,31 @@ void TTextControl::EditedByUser(std::string text) {
 }
 
 // ---- TEdit --------------------------------------------------------------------------
+
+void TEdit::SetEditMask(std::string mask) {
+    if (mask == editMask_) return;
+    editMask_ = std::move(mask);
+    SetText(Text());
+}
+
+std::string TEdit::AcceptedText(std::string text) const {
+    if (editMask_.empty()) return text;
+    const TEditMask mask(editMask_);
+    std::string shown = mask.EmptyText();
+    int caret = 0;
+    for (char key : text) {
+        const TEditMask::TKeyResult result = mask.Key(shown, caret, key);
+        if (result.Accepted) caret = result.Caret;  // a refused key is dropped
+    }
+    return shown;
+}
+
+std::string TEdit::MaskedValue() const {
+    if (editMask_.empty()) return Text();
+    return TEditMask(editMask_).Value(Text());
+}
+
+bool TEdit::IsMaskComplete() const { return editMask_.empty() || TEditMask(editMask_).IsComplete(Text()); }
 
 // ---- TComboBox ----------------------------------------------------------------------
 

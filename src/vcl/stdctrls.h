@@ -98,9 +98,24 @@ public:
 
     bool AcceptsTyping() const override { return !readOnly_; }
 
+    // An edit mask (db/mask.h, the engine a field's SetText uses): every text set, typed,
+    // pasted or edited goes through it key by key, a refused key being dropped, so Text is
+    // always the mask's shown text (literals in place, blanks where nothing is typed).
+    // Setting a mask passes the present text through it (OnChange when it changes).
+    const std::string& EditMask() const noexcept { return editMask_; }
+    void SetEditMask(std::string mask);
+    // The text as the mask stores it (with or without its literals); Text without a mask.
+    std::string MaskedValue() const;
+    // Whether every required position of the mask is filled (true without a mask).
+    bool IsMaskComplete() const;
+
+protected:
+    std::string AcceptedText(std::string text) const override;
+
 private:
     bool readOnly_ = false;
     TBorderStyle borderStyle_ = bsSingle;
+    std::string editMask_;
 };
 
 enum TComboBoxStyle : std::uint8_t { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };

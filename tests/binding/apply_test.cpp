@@ -125,6 +125,50 @@ TEST_F(ApplyTest, PresentsTheFieldsAsStored) {
     EXPECT_EQ(binding->CurrentFelder(), entry);
 }
 
+// The read-only state and the edit mask the settings give a field govern data entry.
+TEST_F(ApplyTest, StoredReadOnlyAndEditMaskGovernDataEntry) {
+    for (vcl::TDBDataSet* ds : {static_cast<vcl::TDBDataSet*>(query), static_cast<vcl::TDBDataSet*>(table)}) {
+        SCOPED_TRACE(ds->Name());
+        binding->SetDataSet(ds);
+        while (!main->FelderList().empty()) main->DeleteFelder(main->FelderList().front().get());
+        TFelder* entry = main->FELDER_ADD(Entry(ds->Name(), 0, "Form1"));
+        for (const std::string& name : kAllCustomerFields) {
+            auto feld = Feld(name);
+            feld->Readonly = name == "NAME";
+            if (name == "CITY") feld->SetEditMask("00000;0;_");
+            main->FELD_ADD(entry, std::move(feld));
+        }
+        ds->Open();
+        ASSERT_TRUE(ds->CanModify()) << ds->CannotModifyReason();
+        ds->Edit();
+        try {
+            ds->FieldByName("Name")->SetAsString("Maier");
+            ADD_FAILURE() << "a read-only field took a value";
+        } catch (const vcl::EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), "Field 'Name' is read-only");
+        }
+        vcl::TField* city = ds->FieldByName("City");
+        EXPECT_THROW(city->SetText("1o115"), vcl::EConvertError);
+        city->SetText("101");
+        try {
+            ds->Post();
+            ADD_FAILURE() << "an incomplete mask was posted";
+        } catch (const vcl::EDatabaseError& e) {
+            EXPECT_STREQ(e.what(), (ds->Name() + ": Field 'City': invalid input value (position 4 is required)").c_str());
+        }
+        city->SetText("10115");
+        ds->Post();
+        vcl::TQuery check(nullptr);
+        check.SetDatabase(db);
+        check.SetSQL("SELECT Name, City FROM Kunden WHERE Id = 1");
+        check.Open();
+        EXPECT_EQ(check.Fields(0)->AsString(), "Meier");
+        EXPECT_EQ(check.Fields(1)->AsString(), "10115");
+        ds->Close();
+        db->ExecSQL("UPDATE Kunden SET City = 'Berlin' WHERE Id = 1");
+    }
+}
+
 TEST_F(ApplyTest, CarriesTheDisplayMaskOnlyToTheKindsThatHaveOne) {
     query->Close();
     db->ExecSQL(

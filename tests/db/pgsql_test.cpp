@@ -3,6 +3,10 @@
 // statement failing halfway through its rows.
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -267,6 +271,87 @@ TEST(PgMappingTest, TheTableNamesEveryTypeOnce) {
     EXPECT_EQ(rows.front().DeclaredType, "smallint");
     EXPECT_EQ(rows.front().ClassName, "TSmallintField");
     for (const auto& row : rows) EXPECT_NE(row.DataType, ftUnknown) << row.DeclaredType;
+}
+
+}  // namespace
+
+namespace {
+
+// Values the model cannot hold exactly are marked, refuse editing, and are left out of an
+// update, so that saving another column of the row keeps them as they are.
+TEST_F(PgTest, NothingIsWrittenBackAltered) {
+    db->ExecSQL("CREATE TABLE alt(id INTEGER PRIMARY KEY, t TEXT, m MONEY, n NUMERIC(30,2), ts TIMESTAMPTZ, d DATE, "
+                "ok TEXT)");
+    db->ExecSQL("INSERT INTO alt VALUES (1, U&'\\4E2D\\6587 \\2713 \\03A9mega', 92233720368547758.07, "
+                "12345678901234567890.12, '0044-03-15 12:00:00+00 BC', '0044-03-15 BC', 'plain')");
+    const std::string fingerprint = "SELECT md5(t || m::text || n::text || ts::text || d::text) AS f FROM alt";
+    auto Fingerprint = [&] {
+        auto q = Query(*db, fingerprint);
+        q->Open();
+        return q->Fields(0)->AsString();
+    };
+    const std::string before = Fingerprint();
+    auto t = std::make_unique<TTable>(nullptr);
+    t->SetDatabase(db.get());
+    t->SetTableName("alt");
+    t->Open();
+    t->Edit();
+    for (const char* name : {"t", "m", "n", "ts", "d"}) {
+        SCOPED_TRACE(name);
+        TField* f = t->FieldByName(name);
+        EXPECT_FALSE(f->IsExact());
+        EXPECT_FALSE(f->CanModify());
+        EXPECT_NE(f->CannotModifyReason().find("altered"), std::string::npos) << f->CannotModifyReason();
+        try {
+            f->SetAsString("1");
+            ADD_FAILURE() << "changed";
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("Field '" + std::string(name) + "' cannot be modified"), std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(t->FieldByName("ts")->AsString().substr(0, 4), "0044");
+    EXPECT_NE(t->FieldByName("ts")->AsString().find("BC"), std::string::npos);  // the era shows
+    EXPECT_TRUE(t->FieldByName("ok")->IsExact());
+    t->FieldByName("ok")->SetAsString("changed");
+    t->Post();
+    EXPECT_EQ(Fingerprint(), before);
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM alt WHERE ok = 'changed'"), 1);
+    t->Delete();  // found by its key and the exact columns
+    EXPECT_EQ(Scalar(*db, "SELECT count(*) FROM alt"), 0);
+}
+
+// A connection lost under Next, Last or Commit raises its error with SQLSTATE 08006, and
+// so does every later call.
+TEST_F(PgTest, ALostConnectionCarriesItsSQLState) {
+    MakeNumbers(1000);
+    struct Case {
+        const char* name;
+        std::function<void(TDatabase&, TQuery&)> operation;
+    };
+    const Case cases[] = {
+        {"Next", [](TDatabase&, TQuery& q) { q.MoveBy(200); }},
+        {"Last", [](TDatabase&, TQuery& q) { q.Last(); }},
+        {"Commit", [](TDatabase& d, TQuery&) { d.Commit(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabase lost(nullptr, Connection());
+        auto q = Query(lost, "SELECT n FROM nums");
+        lost.StartTransaction();
+        q->Open();
+        // What a network failure does: the socket ends under the connection.
+        ::shutdown(PQsocket(lost.PgConnection()->Conn()), SHUT_RDWR);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                c.operation(lost, *q);
+                ADD_FAILURE() << "went on without the connection";
+            } catch (const EPGEngineError& e) {
+                EXPECT_EQ(e.SQLState(), "08006") << e.what();
+                EXPECT_FALSE(std::string(e.what()).empty());
+            }
+        }
+    }
 }
 
 }  // namespace

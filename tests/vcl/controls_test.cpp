@@ -116,6 +116,24 @@ TEST_F(TextControlTest, ReadOnlyEditIgnoresKeysButNotTheProgram) {
     EXPECT_EQ(changes, Texts{"set"});
 }
 
+TEST_F(TextControlTest, AnEditMaskShapesEveryTextAndDropsRefusedKeys) {
+    auto* edit = Add<vcl::TEdit>("Edit1");
+    edit->SetText("030");
+    RecordChanges(*edit);
+    edit->SetEditMask("(000) 000;0;_");  // the present text goes through the mask
+    EXPECT_EQ(edit->Text(), "(030) ___");
+    changes.clear();
+    User::TypeText(*edit, "04x05");  // 'x' refused: no change for that key
+    EXPECT_EQ(changes, (Texts{"(0__) ___", "(04_) ___", "(040) ___", "(040) 5__"}));
+    EXPECT_EQ(edit->MaskedValue(), "0405");
+    EXPECT_FALSE(edit->IsMaskComplete());
+    User::EditText(*edit, "(040) 5678");  // a widget's edit: shaped, and shown back
+    EXPECT_EQ(edit->Text(), "(040) 567");
+    EXPECT_TRUE(edit->IsMaskComplete());
+    edit->SetEditMask("");
+    EXPECT_EQ(edit->MaskedValue(), "(040) 567");
+}
+
 TEST_F(TextControlTest, EachRealEditByTheUserRaisesOneChange) {
     auto* edit = Add<vcl::TEdit>("Edit1");
     auto* combo = Add<vcl::TComboBox>("ComboBox1");
