@@ -242,9 +242,13 @@ void OpenStore(demo::TKundenForm& form) {
     }
 }
 
+// The first layouts learnt: the customer number read-only and the postcode with a mask of
+// five digits, so that a user meets both in the grid at once.
 void LearnLayouts(demo::TKundenForm& form) {
     form.Store->Learn();
     form.OpenDataSets();
+    form.QKunden->FieldByName("KDNR")->SetReadOnly(true);
+    form.QKunden->FieldByName("PLZ")->SetEditMask("00000;1;_");
     form.CloseDataSets();
 }
 

@@ -129,6 +129,7 @@ void TMainWindow::Place(vcl::TDBGrid& grid, int top, int height, int tabOrder, v
     grid.SetBounds(8, top, 804, height);
     grid.SetAnchors(anchors);
     grid.SetIndicator(true);
+    grid.OnStatusText = [this](vcl::TObject*, const std::string& text) { Say(text); };
     vcl::TFont font = grid.Font();
     font.Height = -13;
     grid.SetFont(font);

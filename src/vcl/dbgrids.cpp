@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "db/mask.h"
+#include "vcl/dialogs.h"
 #include "vcl/sysutils.h"
 
 namespace vcl {
@@ -272,6 +274,27 @@ void TDBGrid::PaintTitles(const std::vector<TField*>& fields, const TRect& area)
     }
 }
 
+void TDBGrid::PaintEditor(const TRect& rect) {
+    TCanvas& canvas = *target_;
+    canvas.Brush.Color = clWindow;
+    canvas.Font.Color = clWindowText;
+    const int x = rect.Left + kCellPadding;
+    canvas.TextRect(rect, x, rect.Top + kCellPadding, editorText_);
+    const int caretX = x + canvas.TextWidth(std::string_view(editorText_).substr(0, static_cast<std::size_t>(editorCaret_)));
+    canvas.Pen.Color = clWindowText;
+    canvas.MoveTo(caretX, rect.Top + 1);
+    canvas.LineTo(caretX, rect.Bottom - 1);
+}
+
+void TDBGrid::SetEditor(bool open, std::string text, int caret) {
+    editing_ = open;
+    editorText_ = open ? std::move(text) : std::string();
+    editorCaret_ = open ? std::clamp(caret, 0, static_cast<int>(editorText_.size())) : 0;
+    Invalidate();
+}
+
+void TDBGrid::Say(const std::string& text) { CallHandler(this, OnStatusText, this, text); }
+
 void TDBGrid::PaintIndicator(int row, bool current, const TRect& area) {
     const TRect rect = painted_.IndicatorRect(row);
     if (!Meets(rect, area)) return;
@@ -289,9 +312,23 @@ void TDBGrid::PaintIndicator(int row, bool current, const TRect& area) {
                 canvas.LineTo(left + i, midY + 5 - i);
             }
             break;
-        default:  // a state being entered or left: a bar
-            canvas.MoveTo(left + 2, midY - 4);
-            canvas.LineTo(left + 2, midY + 5);
+        case dsInsert:  // a star
+            canvas.MoveTo(left, midY);
+            canvas.LineTo(left + 7, midY);
+            canvas.MoveTo(left + 3, midY - 3);
+            canvas.LineTo(left + 3, midY + 4);
+            canvas.MoveTo(left, midY - 3);
+            canvas.LineTo(left + 7, midY + 4);
+            canvas.MoveTo(left, midY + 3);
+            canvas.LineTo(left + 7, midY - 4);
+            break;
+        default:  // editing: an I-beam
+            canvas.MoveTo(left + 3, midY - 4);
+            canvas.LineTo(left + 3, midY + 5);
+            canvas.MoveTo(left + 1, midY - 4);
+            canvas.LineTo(left + 6, midY - 4);
+            canvas.MoveTo(left + 1, midY + 4);
+            canvas.LineTo(left + 6, midY + 4);
             break;
     }
 }
@@ -415,6 +452,7 @@ void TDBGrid::PaintRows(const std::vector<TField*>& fields, const TRect& area) {
                     return;
                 }
                 drawn_.Valid = false;
+                if (selected && editing_) PaintEditor(rect);
                 if (selected && focused) canvas.DrawFocusRect(rect);
                 stop = !sameOpening() || link.Gone() || dataSource_ != source || source->DataSet() != ds;
             }
@@ -447,17 +485,127 @@ TDataSet* UserDataSet(TDBGrid& grid) {
 int ColumnCount(const TDBGrid& grid) { return static_cast<int>(grid.VisibleFields().size()); }
 }  // namespace
 
+// Takes the open editor's text into its field (editing the record), without posting;
+// false when the field refused it (the user was told in a message box).
+bool TakeEditor(TDBGrid& grid, TDataSet& ds) {
+    if (!grid.Editing()) return true;
+    TField* field = grid.SelectedField();
+    if (field == nullptr) return true;
+    try {
+        if (ds.State() == dsBrowse) ds.Edit();
+        field->SetText(grid.EditorText());
+    } catch (const Exception& e) {
+        ShowMessage(field->DisplayLabel() + ": " + e.what());
+        return false;
+    }
+    return true;
+}
+
+// Moves the cursor as `move` does; a record in edit is posted first, and a post that fails
+// shows one message box and keeps the record in edit.
+template <class Move>
+void MovePosting(TDataSet& ds, Move&& move) {
+    const bool posting = ds.State() == dsEdit || ds.State() == dsInsert;
+    if (!posting) {
+        move();
+        return;
+    }
+    try {
+        move();
+    } catch (const EDatabaseError& e) {
+        ShowMessage(std::string("The record was not saved: ") + e.what());
+    }
+}
+
 void ClickCell(TDBGrid& grid, int col, int recNo) {
     TDataSet* ds = UserDataSet(grid);
     if (ds == nullptr) return;
+    if (!TakeEditor(grid, *ds)) return;
+    grid.SetEditor(false, {}, 0);
     if (col < 0 || col >= ColumnCount(grid)) throw EListError("Column index out of bounds (" + IntToStr(col) + ")");
     grid.SetSelectedIndex(col);
-    ds->SetRecNo(recNo);
+    MovePosting(*ds, [&] { ds->SetRecNo(recNo); });
 }
+
+bool BeginEdit(TDBGrid& grid) {
+    TDataSet* ds = UserDataSet(grid);
+    TField* field = grid.SelectedField();
+    if (ds == nullptr || field == nullptr) return false;
+    if (grid.Editing()) return true;
+    if (const std::string why = field->CannotModifyReason(); !why.empty()) {
+        grid.Say(field->DisplayLabel() + ": " + why);
+        return false;
+    }
+    const TEditMask mask(field->EditMask());
+    const std::string text = mask.Empty() ? field->Text() : mask.ShownText(field->Text());
+    grid.SetEditor(true, text, mask.Empty() ? static_cast<int>(text.size()) : 0);
+    return true;
+}
+
+void EditChar(TDBGrid& grid, char key) {
+    TField* field = grid.SelectedField();
+    if (!grid.Editing()) {
+        if (!BeginEdit(grid)) return;
+        const TEditMask mask(field->EditMask());
+        grid.SetEditor(true, mask.Empty() ? std::string() : mask.EmptyText(), 0);  // the key replaces the text
+    }
+    grid.CheckUserCanReach();
+    std::string text = grid.EditorText();
+    const TEditMask mask(field->EditMask());
+    if (mask.Empty()) {
+        text.insert(static_cast<std::size_t>(grid.EditorCaret()), 1, key);
+        grid.SetEditor(true, std::move(text), grid.EditorCaret() + 1);
+        return;
+    }
+    const TEditMask::TKeyResult result = mask.Key(text, grid.EditorCaret(), key);
+    if (!result.Accepted) {
+        grid.Say(field->DisplayLabel() + ": '" + std::string(1, key) + "' does not fit the edit mask here");
+        return;
+    }
+    grid.SetEditor(true, std::move(text), result.Caret);
+}
+
+bool AcceptEdit(TDBGrid& grid) {
+    TDataSet* ds = UserDataSet(grid);
+    if (ds == nullptr) return false;
+    if (!TakeEditor(grid, *ds)) return false;
+    grid.SetEditor(false, {}, 0);
+    if (ds->State() != dsEdit && ds->State() != dsInsert) return false;
+    try {
+        ds->Post();
+    } catch (const Exception& e) {
+        ShowMessage(std::string("The record was not saved: ") + e.what());
+        return false;
+    }
+    return true;
+}
+
+void CancelEdit(TDBGrid& grid) {
+    TDataSet* ds = UserDataSet(grid);
+    if (grid.Editing()) {
+        grid.SetEditor(false, {}, 0);
+        return;
+    }
+    if (ds != nullptr) ds->Cancel();
+}
+
+namespace {
+void MoveCursor(TDBGrid& grid, TDataSet& dataSet, TGridMove move);
+}  // namespace
 
 void MoveCell(TDBGrid& grid, TGridMove move) {
     TDataSet* ds = UserDataSet(grid);
     if (ds == nullptr) return;
+    if (!TakeEditor(grid, *ds)) return;
+    if (grid.Editing()) grid.SetEditor(false, {}, 0);
+    MovePosting(*ds, [&] { MoveCursor(grid, *ds, move); });
+    grid.ShowCurrentRow();
+    grid.Invalidate();
+}
+
+namespace {
+void MoveCursor(TDBGrid& grid, TDataSet& dataSet, TGridMove move) {
+    TDataSet* ds = &dataSet;
     const int lastCol = std::max(0, ColumnCount(grid) - 1);
     const int col = std::min(grid.SelectedIndex(), lastCol);
     const int page = std::max(1, grid.VisibleRowCount());
@@ -491,11 +639,91 @@ void MoveCell(TDBGrid& grid, TGridMove move) {
             }
             break;
     }
-    grid.ShowCurrentRow();
-    grid.Invalidate();
+}
+}  // namespace
+
+namespace {
+// The keys of the open editor: the caret and Backspace. True when the key was one of them.
+bool EditorKey(TDBGrid& grid, Word key) {
+    std::string text = grid.EditorText();
+    int caret = grid.EditorCaret();
+    const TField* field = grid.SelectedField();
+    const TEditMask mask(field != nullptr ? field->EditMask() : std::string());
+    switch (key) {
+        case VK_LEFT: caret = std::max(0, caret - 1); break;
+        case VK_RIGHT: caret = std::min(static_cast<int>(text.size()), caret + 1); break;
+        case VK_HOME: caret = 0; break;
+        case VK_END: caret = static_cast<int>(text.size()); break;
+        case VK_BACK:
+            if (mask.Empty()) {
+                if (caret > 0) text.erase(static_cast<std::size_t>(--caret), 1);
+            } else {
+                int p = caret - 1;
+                while (p >= 0 && mask.IsLiteral(p)) --p;
+                if (p >= 0) {
+                    text[static_cast<std::size_t>(p)] = mask.Blank();
+                    caret = p;
+                }
+            }
+            break;
+        default: return false;
+    }
+    grid.SetEditor(true, std::move(text), caret);
+    return true;
 }
 
+// Keys that edit records: Enter, F2, Esc, Insert, Ctrl+Delete. True when the key was one.
+bool RecordKey(TDBGrid& grid, Word key, TShiftState shift) {
+    TDataSet* ds = grid.DataSet();
+    if (ds == nullptr || !ds->Active()) return false;
+    const bool changing = ds->State() == dsEdit || ds->State() == dsInsert;
+    switch (key) {
+        case VK_F2: BeginEdit(grid); return true;
+        case VK_RETURN:
+            if (grid.Editing() || changing)
+                AcceptEdit(grid);
+            else
+                BeginEdit(grid);
+            return true;
+        case VK_ESCAPE:
+            if (!grid.Editing() && !changing) return false;
+            CancelEdit(grid);
+            return true;
+        case VK_INSERT:
+            UserDataSet(grid);
+            if (!TakeEditor(grid, *ds)) return true;
+            grid.SetEditor(false, {}, 0);
+            if (const std::string why = ds->CannotModifyReason(); !why.empty()) {
+                grid.Say(why);
+                return true;
+            }
+            MovePosting(*ds, [&] { ds->Append(); });
+            grid.SetSelectedIndex(0);
+            return true;
+        case VK_DELETE:
+            if (!shift.Contains(ssCtrl)) return false;
+            UserDataSet(grid);
+            if (const std::string why = ds->CannotModifyReason(); !why.empty()) {
+                grid.Say(why);
+                return true;
+            }
+            if (ds->RecNo() > 0 && Confirm("Delete this record?")) {
+                grid.SetEditor(false, {}, 0);
+                try {
+                    ds->Delete();
+                } catch (const Exception& e) {
+                    ShowMessage(std::string("The record was not deleted: ") + e.what());
+                }
+            }
+            return true;
+        default: return false;
+    }
+}
+}  // namespace
+
 bool GridKey(TDBGrid& grid, Word key, TShiftState shift) {
+    if (RecordKey(grid, key, shift)) return true;
+    if (grid.Editing() && !shift.Contains(ssCtrl) && EditorKey(grid, key)) return true;
     const bool ctrl = shift.Contains(ssCtrl);
     TGridMove move{};
     switch (key) {

@@ -68,6 +68,23 @@ void ResizeColumn(TDBGrid& grid, int col, int width);
 // Scrolls so that record `topRow` is the first row shown; the current record stays on the
 // page (it moves onto it when it would leave it).
 void ScrollGrid(TDBGrid& grid, int topRow);
+// In-place editing of the current cell. BeginEdit (F2, Enter) opens the cell's editor with
+// the field's edit text (with an edit mask, the mask's shown text); a read-only field or a
+// dataset that cannot be modified opens nothing and says why through OnStatusText.
+// Returns whether the editor is open.
+bool BeginEdit(TDBGrid& grid);
+// A character typed: opens the editor (its text replaced by the character) when it is
+// closed; with an edit mask the mask decides (a refused key changes nothing and is said
+// through OnStatusText).
+void EditChar(TDBGrid& grid, char key);
+// Enter: the editor's text goes into the field (the dataset edits the record first) and
+// the record is posted. A refused text or a failed post shows one message box naming the
+// field and keeps the record in edit with what the user typed. Returns whether it was
+// posted.
+bool AcceptEdit(TDBGrid& grid);
+// Esc: closes the editor, its text dropped; with the editor closed, cancels the record's
+// edit or insert.
+void CancelEdit(TDBGrid& grid);
 }  // namespace User
 
 using TDrawDataCellEvent = TEventSlot<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
@@ -157,6 +174,19 @@ public:
     // would no longer fit.
     TGridLayout Layout() const;
     TGridLayout Layout(const TCanvas& canvas) const;
+    // The in-place editor of the current cell: whether it is open, its text (Windows-1252;
+    // with an edit mask the mask's shown text) and its caret (0 to the text's length).
+    bool Editing() const noexcept { return editing_; }
+    const std::string& EditorText() const noexcept { return editorText_; }
+    int EditorCaret() const noexcept { return editorCaret_; }
+    // Says, for a status line, why an edit was refused (a read-only field, a key the mask
+    // does not take). No handler: nothing is said.
+    std::function<void(TObject* Sender, const std::string& text)> OnStatusText;
+    // Opens, changes or closes the editor, as the User operations do (and repaints).
+    void SetEditor(bool open, std::string text, int caret);
+    // Says a text through OnStatusText.
+    void Say(const std::string& text);
+
     // The full caption of a column whose title is cut (shown with "\x85" at its end) for
     // want of room, as a tooltip would show it; empty when the title fits.
     std::string TitleHint(int col) const;
@@ -195,6 +225,13 @@ protected:
 private:
     friend void User::MoveCell(TDBGrid& grid, TGridMove move);
     friend void User::ScrollGrid(TDBGrid& grid, int topRow);
+    friend bool User::BeginEdit(TDBGrid& grid);
+    friend void User::EditChar(TDBGrid& grid, char key);
+    friend bool User::AcceptEdit(TDBGrid& grid);
+    friend void User::CancelEdit(TDBGrid& grid);
+    friend bool User::GridKey(TDBGrid& grid, Word key, TShiftState shift);
+
+    void PaintEditor(const TRect& rect);
 
     // The layout of these fields on the canvas, whose font is the grid's.
     TGridLayout LayOut(const std::vector<TField*>& fields, const TCanvas& canvas) const;
@@ -213,6 +250,9 @@ private:
     TCanvas* target_ = &recorder_;
     TCanvas* layoutCanvas_ = &recorder_;
     bool indicator_ = false;
+    bool editing_ = false;
+    std::string editorText_;
+    int editorCaret_ = 0;
     int topRow_ = 1;
     int visibleRowCount_ = 10;
     int selectedIndex_ = 0;

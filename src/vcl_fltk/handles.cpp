@@ -862,6 +862,13 @@ private:
         return used;
     }
 
+    void Typed(const std::string& utf8) override {
+        const std::string text = FromWindow(utf8);
+        Deliver([this, text] {
+            for (const char c : text) vcl::User::EditChar(grid_, c);
+        });
+    }
+
     void Scrolled(int row) override {
         Deliver([this, row] { vcl::User::ScrollGrid(grid_, row + 1); });
     }

@@ -333,6 +333,11 @@ int TGridTable::handle(int event) {
         case FL_KEYBOARD:
             if (Fl::event_key() == FL_Tab && Fl::event_state(FL_CTRL)) return FocusNeighbour(Fl::event_state(FL_SHIFT) ? -1 : 1);
             if (source_ != nullptr && source_->Key(Fl::event_key())) return 1;
+            if (source_ != nullptr && Fl::event_length() > 0 && !Fl::event_state(FL_CTRL | FL_ALT | FL_META) &&
+                static_cast<unsigned char>(Fl::event_text()[0]) >= 32 && Fl::event_text()[0] != 127) {
+                source_->Typed(std::string(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
+                return 1;
+            }
             return 0;  // Tab and the rest: the window's navigation
         case FL_FOCUS:
         case FL_UNFOCUS:

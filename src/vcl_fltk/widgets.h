@@ -114,6 +114,8 @@ public:
         virtual void CellClicked(int row, int col) = 0;
         // A key stroke (FLTK's key); true when the grid used it.
         virtual bool Key(int key) = 0;
+        // A character typed (UTF-8) that no key stroke used.
+        virtual void Typed(const std::string& utf8) = 0;
         // The user scrolled: `row` (from 0) is the first row shown now.
         virtual void Scrolled(int row) = 0;
         // The full title of a column whose title is cut, for a tooltip; else empty.

@@ -148,9 +148,14 @@ TFltkWidgetSet::TFltkWidgetSet() {
     vcl::WidgetSet = this;
     vcl::SetShowMessageHook([this](const std::string& message) { MessageBox(Title, message); });
     vcl::SetColorDialogHook(ChooseColour);
+    vcl::SetConfirmHook([this](const std::string& question) {
+        fl_message_title(ToWindow(Title).c_str());
+        return fl_choice("%s", "No", "Yes", nullptr, ToWindow(question).c_str()) == 1;
+    });
 }
 
 TFltkWidgetSet::~TFltkWidgetSet() {
+    vcl::SetConfirmHook(nullptr);
     vcl::SetColorDialogHook(nullptr);
     vcl::SetShowMessageHook(nullptr);
     if (vcl::WidgetSet == this) vcl::WidgetSet = nullptr;

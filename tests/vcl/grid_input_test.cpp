@@ -10,6 +10,7 @@
 
 #include "db/db.h"
 #include "vcl/dbgrids.h"
+#include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
@@ -205,6 +206,99 @@ TEST(CanvasText, AWidthBeyondIntIsTheLargestInt) {
     const std::string huge(4'000'000, 'x');
     EXPECT_EQ(canvas.TextWidth(huge), INT_MAX);
     EXPECT_EQ(canvas.TextWidth("xx"), 2 * canvas.TextWidth("x"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vcl;
+
+TEST_F(GridInputTest, ACellIsEditedInPlacePostedWithEnterAndCancelledWithEsc) {
+    std::vector<std::string> said;
+    grid->OnStatusText = [&](TObject*, const std::string& text) { said.push_back(text); };
+    User::ClickCell(*grid, 1, 2);
+    ASSERT_TRUE(User::GridKey(*grid, VK_F2, {}));
+    EXPECT_TRUE(grid->Editing());
+    EXPECT_EQ(grid->EditorText(), "N2");
+    User::GridKey(*grid, VK_BACK, {});
+    User::EditChar(*grid, 'x');
+    EXPECT_EQ(grid->EditorText(), "Nx");
+    grid->Paint();
+    EXPECT_EQ(grid->PaintedCell(1, 2)->Text, "Nx") << "the editor shows in the cell";
+    User::GridKey(*grid, VK_RETURN, {});
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Nx");
+
+    // Typing opens the editor with the key; Esc drops the cell, a second Esc the record.
+    User::EditChar(*grid, 'Q');
+    EXPECT_EQ(grid->EditorText(), "Q");
+    User::GridKey(*grid, VK_ESCAPE, {});
+    EXPECT_FALSE(grid->Editing());
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Nx");
+    User::EditChar(*grid, 'Z');
+    User::GridKey(*grid, VK_RIGHT, {});  // the caret: still editing
+    EXPECT_TRUE(grid->Editing());
+    User::GridKey(*grid, VK_DOWN, {});   // another row: the record is posted
+    EXPECT_EQ(ds->RecNo(), 3);
+    ds->SetRecNo(2);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Z");
+    User::EditChar(*grid, 'W');
+    User::GridKey(*grid, VK_TAB, {});    // the text into the field, the record still in edit
+    EXPECT_EQ(ds->State(), dsEdit);
+    User::GridKey(*grid, VK_ESCAPE, {});
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Z");
+    EXPECT_TRUE(said.empty());
+}
+
+TEST_F(GridInputTest, AReadOnlyFieldSaysWhyAndAMaskRefusesWhatDoesNotFit) {
+    std::vector<std::string> said;
+    grid->OnStatusText = [&](TObject*, const std::string& text) { said.push_back(text); };
+    ds->FieldByName("Id")->SetReadOnly(true);
+    User::ClickCell(*grid, 0, 1);
+    EXPECT_FALSE(User::BeginEdit(*grid));
+    User::EditChar(*grid, '7');
+    EXPECT_FALSE(grid->Editing());
+    ASSERT_EQ(said.size(), 2u) << "once per key, on the status line";
+    EXPECT_NE(said[0].find("Id"), std::string::npos) << said[0];
+
+    said.clear();
+    ds->FieldByName("City")->SetEditMask("00000;1;_");
+    User::ClickCell(*grid, 2, 1);
+    User::GridKey(*grid, VK_F2, {});
+    EXPECT_EQ(grid->EditorText(), "_____") << "\"C\" fits no digit";
+    User::EditChar(*grid, 'a');
+    EXPECT_EQ(grid->EditorText(), "_____") << "a letter in a digit's place";
+    ASSERT_EQ(said.size(), 1u);
+    User::GridKey(*grid, VK_ESCAPE, {});
+    User::EditChar(*grid, '1');
+    User::EditChar(*grid, '2');
+    EXPECT_EQ(grid->EditorText(), "12___");
+}
+
+TEST_F(GridInputTest, InsertAppendsARowAndCtrlDeleteDeletesAfterAYes) {
+    User::GridKey(*grid, VK_INSERT, {});
+    EXPECT_EQ(ds->State(), dsInsert);
+    User::EditChar(*grid, '9');
+    User::GridKey(*grid, VK_RETURN, {});
+    EXPECT_EQ(ds->RecordCount(), 31);
+    EXPECT_EQ(ds->FieldByName("Id")->AsInteger(), 9);
+
+    std::vector<std::string> asked;
+    bool answer = false;
+    const TConfirmHook previous = SetConfirmHook([&](const std::string& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    User::GridKey(*grid, VK_DELETE, {ssCtrl});
+    EXPECT_EQ(ds->RecordCount(), 31) << "no";
+    answer = true;
+    User::GridKey(*grid, VK_DELETE, {ssCtrl});
+    EXPECT_EQ(ds->RecordCount(), 30);
+    EXPECT_EQ(asked.size(), 2u);
+    SetConfirmHook(previous);
 }
 
 }  // namespace
