@@ -522,6 +522,57 @@ TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
                                                  "ButtonClose", "GridKunden", "GridAuftraege"}));
 }
 
+TEST_F(WindowTest, ATurnoverEditedInItsCellIsInTheDatabaseAfterEnterAndTheKeyAndMaskRefuse) {
+    // As the program's first learnt layout has them.
+    form_->QKunden->FieldByName("KDNR")->SetReadOnly(true);
+    form_->QKunden->FieldByName("PLZ")->SetEditMask("00000;1;_");
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    vcl_fltk::TGridTable& table = Table(grid);
+    auto clickCell = [&](const std::string& field) {
+        const int col = ColumnOf(grid, field);
+        table.ShowColumn(col);
+        Fl::flush();
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(table.CellRect(0, col, x, y, w, h)) << field;
+        ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+        ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == col && !grid.Editing(); })) << field;
+    };
+    vcl::TField& turnover = *form_->QKunden->FieldByName("UMSATZ");
+    clickCell("UMSATZ");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return grid.Editing() && grid.EditorText() == turnover.Text(); })) << grid.EditorText();
+    Keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(Wait([&] { return grid.EditorText().empty(); })) << grid.EditorText();
+    ASSERT_EQ(XDo({"type", "--delay", "30", "25000"}), 0);
+    ASSERT_TRUE(Wait([&] { return grid.EditorText() == "25000"; })) << grid.EditorText();
+    Keys("Return");
+    ASSERT_TRUE(Wait([&] { return !grid.Editing() && form_->QKunden->State() == vcl::dsBrowse; }));
+    EXPECT_EQ(turnover.AsFloat(), 25000.0);
+    {
+        vcl::TDatabase other(nullptr, DatabasePath().string());  // a second connection
+        vcl::TQuery q(nullptr);
+        q.SetDatabase(&other);
+        q.SetSQL("SELECT UMSATZ FROM KUNDEN WHERE KDNR = 1");
+        q.Open();
+        EXPECT_EQ(q.Fields(0)->AsFloat(), 25000.0);
+    }
+
+    clickCell("KDNR");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text().find("KDNR") != std::string::npos; })) << main_->Message->Text();
+    EXPECT_FALSE(grid.Editing());
+
+    clickCell("PLZ");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return grid.Editing(); }));
+    const std::string before = grid.EditorText();
+    Keys("Home a");
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text().find("PLZ") != std::string::npos; })) << main_->Message->Text();
+    EXPECT_EQ(grid.EditorText(), before);
+    Keys("Escape");
+    EXPECT_TRUE(Wait([&] { return !grid.Editing(); }));
+}
+
 TEST_F(WindowTest, TheHotKeyOpensTheEditorOnTheDatasetOfTheFocusedGrid) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_TRUE(Table(*form_->GridAuftraege).CellRect(0, 0, x, y, w, h));
