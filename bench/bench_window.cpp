@@ -22,7 +22,9 @@
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
 #include "vcl/dbgrids.h"
+#include "vcl/dialogs.h"
 #include "vcl/forms.h"
+#include "vcl/stdctrls.h"
 #include "vcl_fltk/widgets.h"
 #include "vcl_fltk/widgetset.h"
 
@@ -179,7 +181,62 @@ void BM_FirstDrawnWindow(benchmark::State& state) {
     }
 }
 
+// A shown window of the coloured grid, 50 x 20 cells, with the grid focused on (row 1, name).
+class ShownScreen {
+public:
+    explicit ShownScreen(benchmark::State& state) : widgets_(Widgets()) {
+        // A message box would wait for a user: messages go to standard error.
+        vcl::SetShowMessageHook([](const std::string& m) { std::fprintf(stderr, "message: %s\n", m.c_str()); });
+        screen_.Form().Show();
+        if (!widgets_.WaitUntil([&] { return widgets_.Drawn(screen_.Form()); }, 30)) state.SkipWithError("no window");
+        vcl::User::ClickCell(screen_.Grid(), 1, 1);
+        Fl::flush();
+    }
+    ~ShownScreen() { screen_.Form().Close(); }
+    ShownScreen(const ShownScreen&) = delete;
+    ShownScreen& operator=(const ShownScreen&) = delete;
+    vcl::TDBGrid& Grid() { return screen_.Grid(); }
+
+private:
+    vcl_fltk::TFltkWidgetSet& widgets_;
+    ColouredForm screen_;
+};
+
+// A key stroke in the cell's editor until the window shows it: one typed character and one
+// Backspace per iteration (two strokes, two repaints).
+void BM_EditKeyToRepaint(benchmark::State& state) {
+    ShownScreen screen(state);
+    vcl::User::BeginEdit(screen.Grid());
+    for (auto _ : state) {
+        vcl::User::EditChar(screen.Grid(), 'x');
+        Fl::flush();
+        vcl::User::GridKey(screen.Grid(), vcl::VK_BACK, {});
+        Fl::flush();
+    }
+    vcl::User::CancelEdit(screen.Grid());
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// Enter on an edited cell until the window shows the posted row: the name's last character
+// alternates, so that every post writes a row to the database.
+void BM_PostToRepaint(benchmark::State& state) {
+    ShownScreen screen(state);
+    int n = 0;
+    for (auto _ : state) {
+        vcl::User::BeginEdit(screen.Grid());
+        vcl::User::GridKey(screen.Grid(), vcl::VK_BACK, {});  // the last character typed anew
+        vcl::User::EditChar(screen.Grid(), static_cast<char>('a' + (n++ % 2)));
+        if (!vcl::User::AcceptEdit(screen.Grid())) {
+            state.SkipWithError("the post failed");
+            break;
+        }
+        Fl::flush();
+    }
+}
+
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditKeyToRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostToRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstDrawnWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
