@@ -1,7 +1,8 @@
 // The grid in a real window (needs an X display; run it under
 // xvfb-run -a -s "-screen 0 2560x1600x24"): a full repaint of a window showing 50 rows x 20
-// columns of "people" coloured by four rules, CPU time in this program, beside the same
-// paint headless (the model's Paint onto its recording canvas) in the same run. Then the
+// columns of "people" coloured by four rules, painted by the model through the FLTK canvas,
+// CPU time in this program, beside the same paint into the recording canvas (headless) in
+// the same run. Then the
 // time from nothing to the first drawn window: widget set, application, form, store and
 // bindings, dataset opened, window shown and drawn after its first Expose.
 
@@ -21,7 +22,9 @@
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
 #include "vcl/dbgrids.h"
+#include "vcl/dialogs.h"
 #include "vcl/forms.h"
+#include "vcl/stdctrls.h"
 #include "vcl_fltk/widgets.h"
 #include "vcl_fltk/widgetset.h"
 
@@ -107,8 +110,14 @@ vcl_fltk::TFltkWidgetSet& Widgets() {
     return widgets;
 }
 
-// Whether the last paint showed 50 rows of 20 columns with the rules' colour in it.
+// Whether the last paint showed 50 rows of 20 columns.
 bool PaintedFullScreen(const vcl::TDBGrid& grid) {
+    const vcl::TGridLayout& layout = grid.PaintedLayout();
+    return layout.Rows >= kScreenRows && layout.Columns.size() == 20;
+}
+
+// The same, headless, with the rules' colour in it.
+bool RecordedFullScreen(const vcl::TDBGrid& grid) {
     const vcl::TCanvasCell* corner = grid.PaintedCell(19, kScreenRows);
     const vcl::TCanvasCell* born = grid.PaintedCell(9, 2);
     return corner != nullptr && born != nullptr && born->BrushColor == bench::kRuleColour;
@@ -123,6 +132,11 @@ void BM_WindowRepaint(benchmark::State& state) {
         state.SkipWithError("the window was never drawn");
         return;
     }
+    // As large as 50 rows of 20 columns in the window's font (with frame and scroll bar).
+    const vcl::TGridLayout layout = screen.Grid().Layout();
+    screen.Grid().SetBounds(0, 0, layout.Columns.back().Right + 1 + 4 + Fl::scrollbar_size(),
+                            (layout.RowHeight + 1) * (kScreenRows + 1) + 4);
+    widgets.WaitUntil([] { return Fl::wait(0) == 0; }, 5);
     auto* table = dynamic_cast<vcl_fltk::TGridTable*>(widgets.WidgetOf(screen.Grid()));
     const int before = widgets.GridDraws(screen.Grid());
     for (auto _ : state) {
@@ -130,8 +144,8 @@ void BM_WindowRepaint(benchmark::State& state) {
         Fl::flush();  // draws every cell through the model and copies the picture to the window
     }
     if (widgets.GridDraws(screen.Grid()) - before != static_cast<int>(state.iterations()) ||
-        screen.Grid().VisibleRowCount() < kScreenRows || !PaintedFullScreen(screen.Grid()))
-        state.SkipWithError("the window did not show 50 x 20 coloured cells (is the screen 2560x1600?)");
+        screen.Grid().VisibleRowCount() != kScreenRows || !PaintedFullScreen(screen.Grid()))
+        state.SkipWithError("the window did not show 50 x 20 cells (is the screen 2560x1600?)");
     screen.Form().Close();
     widgets.Refresh();
 }
@@ -144,7 +158,7 @@ void BM_HeadlessPaint(benchmark::State& state) {
         screen.Grid().Paint();
         benchmark::ClobberMemory();
     }
-    if (!PaintedFullScreen(screen.Grid())) state.SkipWithError("the screen was not painted as expected");
+    if (!RecordedFullScreen(screen.Grid())) state.SkipWithError("the screen was not painted as expected");
 }
 
 // From nothing to the first drawn window, real time.
@@ -167,7 +181,62 @@ void BM_FirstDrawnWindow(benchmark::State& state) {
     }
 }
 
+// A shown window of the coloured grid, 50 x 20 cells, with the grid focused on (row 1, name).
+class ShownScreen {
+public:
+    explicit ShownScreen(benchmark::State& state) : widgets_(Widgets()) {
+        // A message box would wait for a user: messages go to standard error.
+        vcl::SetShowMessageHook([](const std::string& m) { std::fprintf(stderr, "message: %s\n", m.c_str()); });
+        screen_.Form().Show();
+        if (!widgets_.WaitUntil([&] { return widgets_.Drawn(screen_.Form()); }, 30)) state.SkipWithError("no window");
+        vcl::User::ClickCell(screen_.Grid(), 1, 1);
+        Fl::flush();
+    }
+    ~ShownScreen() { screen_.Form().Close(); }
+    ShownScreen(const ShownScreen&) = delete;
+    ShownScreen& operator=(const ShownScreen&) = delete;
+    vcl::TDBGrid& Grid() { return screen_.Grid(); }
+
+private:
+    vcl_fltk::TFltkWidgetSet& widgets_;
+    ColouredForm screen_;
+};
+
+// A key stroke in the cell's editor until the window shows it: one typed character and one
+// Backspace per iteration (two strokes, two repaints).
+void BM_EditKeyToRepaint(benchmark::State& state) {
+    ShownScreen screen(state);
+    vcl::User::BeginEdit(screen.Grid());
+    for (auto _ : state) {
+        vcl::User::EditChar(screen.Grid(), 'x');
+        Fl::flush();
+        vcl::User::GridKey(screen.Grid(), vcl::VK_BACK, {});
+        Fl::flush();
+    }
+    vcl::User::CancelEdit(screen.Grid());
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+// Enter on an edited cell until the window shows the posted row: the name's last character
+// alternates, so that every post writes a row to the database.
+void BM_PostToRepaint(benchmark::State& state) {
+    ShownScreen screen(state);
+    int n = 0;
+    for (auto _ : state) {
+        vcl::User::BeginEdit(screen.Grid());
+        vcl::User::GridKey(screen.Grid(), vcl::VK_BACK, {});  // the last character typed anew
+        vcl::User::EditChar(screen.Grid(), static_cast<char>('a' + (n++ % 2)));
+        if (!vcl::User::AcceptEdit(screen.Grid())) {
+            state.SkipWithError("the post failed");
+            break;
+        }
+        Fl::flush();
+    }
+}
+
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditKeyToRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PostToRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HeadlessPaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstDrawnWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -119,7 +120,18 @@ public:
     void Stage(const std::string& title) const {
         std::cout << '\n' << (colour_ ? "\x1b[1m" : "") << "== " << title << (colour_ ? "\x1b[0m" : "") << "\n";
     }
-    void Say(const std::string& win1252) const { std::cout << vcl::Win1252ToUtf8(win1252) << '\n'; }
+    void Say(const std::string& win1252) const {
+        if (sink_)
+            sink_(win1252);
+        else
+            std::cout << vcl::Win1252ToUtf8(win1252) << '\n';
+    }
+    // The same output, saying its notices to `sink` instead (a window's status line).
+    TOutput SayingTo(std::function<void(const std::string&)> sink) const {
+        TOutput out = *this;
+        out.sink_ = std::move(sink);
+        return out;
+    }
     // A grid of eight rows under its title, which says which rows these are of how many.
     void Grid(const char* title, vcl::TDBGrid& grid) const {
         grid.SetVisibleRowCount(8);
@@ -172,6 +184,7 @@ private:
     static constexpr std::size_t kWidth = 100;
 
     bool colour_;
+    std::function<void(const std::string&)> sink_;  // where notices go instead of standard output
 };
 
 // One line on standard error, with the program's name. The package's messages are
@@ -230,9 +243,13 @@ void OpenStore(demo::TKundenForm& form) {
     }
 }
 
+// The first layouts learnt: the customer number read-only and the postcode with a mask of
+// five digits, so that a user meets both in the grid at once.
 void LearnLayouts(demo::TKundenForm& form) {
     form.Store->Learn();
     form.OpenDataSets();
+    form.QKunden->FieldByName("KDNR")->SetReadOnly(true);
+    form.QKunden->FieldByName("PLZ")->SetEditMask("00000;1;_");
     form.CloseDataSets();
 }
 
@@ -525,7 +542,9 @@ int main(int argc, char** argv) {
         if (show->parsed()) return Show(databasePath, out);
         if (set->parsed()) return Set(databasePath, out, setArgs);
         if (options.gui || (!options.text && demo::CanShowWindows()))
-            return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form) { OpenWorking(form, out); });
+            return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form, const demo::TSay& say) {
+                OpenWorking(form, out.SayingTo(say));
+            });
         return Tour(databasePath, out);
     } catch (const std::exception& e) {
         ReportError(e);

@@ -421,12 +421,25 @@ TSpaltwerk::TKind TSpaltwerk::Kind() const noexcept {
 
 // ---- The three handlers -----------------------------------------------------------------
 
+bool TSpaltwerk::FocusIsOnAnotherBinding() const {
+    if (keyForm_ == nullptr) return false;
+    const auto* grid = dynamic_cast<const vcl::TDBGrid*>(keyForm_->ActiveControl());
+    const vcl::TDataSet* shown = grid != nullptr ? grid->DataSet() : nullptr;
+    if (shown == nullptr || shown == dataSet_) return false;
+    for (int i = 0; i < keyForm_->ComponentCount(); ++i) {
+        const auto* other = dynamic_cast<const TSpaltwerk*>(keyForm_->Components(i));
+        if (other != nullptr && other != this && other->dataSet_ == shown) return true;
+    }
+    return false;
+}
+
 void TSpaltwerk::OnKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift) {
     if (!CallKept(OldKeyDown, this, Sender, Key, Shift)) return;
     // The key as the kept handler left it: it may have swallowed the stroke.
     const bool hotKey = Key == vcl::VK_F9 && Shift.Contains(vcl::ssShift) && Shift.Contains(vcl::ssAlt) &&
                         Shift.Contains(vcl::ssCtrl);
     if (!hotKey || main_ == nullptr || main_->Status != fsWORK || Kind() == TKind::None) return;
+    if (FocusIsOnAnotherBinding()) return;  // that binding opens the editor on its dataset
     const TSettingsKey key = SettingsKey();
     OpenEditor(main_->FindFelder(key.FormName, key.DataSetName, key.Tag));
 }

@@ -119,6 +119,9 @@ public:
     // The handler in the owner form's OnKeyDown: the hot key Ctrl+Alt+Shift+F9 opens the
     // editor for the dataset while the store works.
     void OnKeyDown(vcl::TObject* Sender, vcl::Word& Key, vcl::TShiftState Shift);
+    // Whether the focused control of the form is a grid showing the dataset of another
+    // binding: when several answer the hot key, the one whose grid has the focus wins.
+    bool FocusIsOnAnotherBinding() const;
     // The handler in the dataset's AfterOpen: applies the stored settings in fsWORK.
     void AfterOpen(vcl::TDataSet* DataSet);
     // The handler in the dataset's BeforeClose: learns the settings in fsLEARN.

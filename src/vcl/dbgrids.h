@@ -15,8 +15,8 @@
 namespace vcl {
 
 enum TGridDrawStateItem : std::uint8_t { gdSelected, gdFocused, gdFixed };
-// How a cell is drawn: the selected cell has gdSelected, title cells gdFixed. gdFocused is
-// never set: a headless grid holds no keyboard focus.
+// How a cell is drawn: the selected cell has gdSelected, and gdFocused as well while the
+// grid has the keyboard focus (it is its form's ActiveControl); title cells gdFixed.
 using TGridDrawState = TSet<TGridDrawStateItem>;
 
 // Where a grid's cells lie, in pixels from the grid's top left corner: a title row, then
@@ -24,11 +24,68 @@ using TGridDrawState = TSet<TGridDrawStateItem>;
 struct TGridLayout {
     int RowHeight = 0;
     int Rows = 0;                // data rows below the title row
+    int IndicatorWidth = 0;      // the row indicator column at the left (0: none)
+    int CharWidth = 1;           // the width of a "0": a DisplayWidth of n is n of these
     std::vector<TRect> Columns;  // each column's title cell, left to right
     std::vector<int> Chars;      // each column's width in characters: its field's DisplayWidth
     // The cell of column `col` in row `row` (0: the title row, from 1: the data rows).
     TRect CellRect(int col, int row) const;
+    // The row indicator's cell in row `row`.
+    TRect IndicatorRect(int row) const;
+    // The pixel width of a column showing `chars` characters, and back (rounded).
+    int ColumnWidth(int chars) const;
+    int CharsFor(int width) const;
 };
+
+class TDBGrid;
+
+// How a user moves the current cell of a grid.
+enum class TGridMove : std::uint8_t {
+    Left, Right, Up, Down,
+    PageUp, PageDown,  // a page of VisibleRowCount rows
+    Home, End,         // the first or last column
+    First, Last,       // the first or last row
+    NextCell,          // Tab: the next column, after the last one the next row's first
+    PriorCell,         // Shift+Tab
+};
+
+// What a user does with a grid, as the window delivers it (see stdctrls.h for the common
+// rules): each first checks that the user can reach the grid, takes the focus for it as a
+// click does, and keeps the current cell in view (TopRow follows it).
+namespace User {
+// Clicks a data cell: column `col` of the visible fields, record `recNo` (from 1).
+void ClickCell(TDBGrid& grid, int col, int recNo);
+void MoveCell(TDBGrid& grid, TGridMove move);
+// A key stroke on the grid: arrows, Tab and Shift+Tab, Page Up/Down, Home/End,
+// Ctrl+Home/End move the current cell. Returns whether the grid used the key; Tab on the
+// last cell and Shift+Tab on the first are left to the form (the focus moves on).
+bool GridKey(TDBGrid& grid, Word key, TShiftState shift);
+// Drags the title of column `from` onto column `to`: the field moves there.
+void MoveColumn(TDBGrid& grid, int from, int to);
+// Drags a column's right border: the column becomes `width` pixels wide (its field's
+// DisplayWidth the nearest number of characters, at least 1).
+void ResizeColumn(TDBGrid& grid, int col, int width);
+// Scrolls so that record `topRow` is the first row shown; the current record stays on the
+// page (it moves onto it when it would leave it).
+void ScrollGrid(TDBGrid& grid, int topRow);
+// In-place editing of the current cell. BeginEdit (F2, Enter) opens the cell's editor with
+// the field's edit text (with an edit mask, the mask's shown text); a read-only field or a
+// dataset that cannot be modified opens nothing and says why through OnStatusText.
+// Returns whether the editor is open.
+bool BeginEdit(TDBGrid& grid);
+// A character typed: opens the editor (its text replaced by the character) when it is
+// closed; with an edit mask the mask decides (a refused key changes nothing and is said
+// through OnStatusText).
+void EditChar(TDBGrid& grid, char key);
+// Enter: the editor's text goes into the field (the dataset edits the record first) and
+// the record is posted. A refused text or a failed post shows one message box naming the
+// field and keeps the record in edit with what the user typed. Returns whether it was
+// posted.
+bool AcceptEdit(TDBGrid& grid);
+// Esc: closes the editor, its text dropped; with the editor closed, cancels the record's
+// edit or insert.
+void CancelEdit(TDBGrid& grid);
+}  // namespace User
 
 using TDrawDataCellEvent = TEventSlot<void(TObject* Sender, const TRect& Rect, TField* Field, TGridDrawState State)>;
 
@@ -103,11 +160,36 @@ public:
     // The fields shown as columns: the visible fields of the open dataset, in field order.
     std::vector<TField*> VisibleFields() const;
 
-    // Where the cells lie now, measured with the grid's font on the given canvas (by
-    // default the grid's own), VisibleRowCount data rows. Columns end where their pixel
-    // coordinates would no longer fit.
-    TGridLayout Layout() const { return Layout(recorder_); }
+    // A row indicator column at the left: an arrow at the current record while the dataset
+    // browses, an I-beam while it edits, a star while it inserts.
+    bool Indicator() const noexcept { return indicator_; }
+    void SetIndicator(bool on);
+
+    // The canvas whose text metrics lay the grid out: a window's canvas while the grid is
+    // shown (its backend sets it), else the grid's own recorder, with its fixed pitch. Null
+    // gives back the recorder.
+    void SetLayoutCanvas(TCanvas* canvas);
+    // Where the cells lie now, measured with the grid's font on the layout canvas (or the
+    // given one), VisibleRowCount data rows. Columns end where their pixel coordinates
+    // would no longer fit.
+    TGridLayout Layout() const;
     TGridLayout Layout(const TCanvas& canvas) const;
+    // The in-place editor of the current cell: whether it is open, its text (Windows-1252;
+    // with an edit mask the mask's shown text) and its caret (0 to the text's length).
+    bool Editing() const noexcept { return editing_; }
+    const std::string& EditorText() const noexcept { return editorText_; }
+    int EditorCaret() const noexcept { return editorCaret_; }
+    // Says, for a status line, why an edit was refused (a read-only field, a key the mask
+    // does not take). No handler: nothing is said.
+    std::function<void(TObject* Sender, const std::string& text)> OnStatusText;
+    // Opens, changes or closes the editor, as the User operations do (and repaints).
+    void SetEditor(bool open, std::string text, int caret);
+    // Says a text through OnStatusText.
+    void Say(const std::string& text);
+
+    // The full caption of a column whose title is cut (shown with "\x85" at its end) for
+    // want of room, as a tooltip would show it; empty when the title fits.
+    std::string TitleHint(int col) const;
     // The layout of the last paint; Rows counts the data rows actually painted.
     const TGridLayout& PaintedLayout() const noexcept { return painted_; }
     // What the last Paint left in a cell of PaintedLayout (row 0: titles), or null.
@@ -126,8 +208,10 @@ public:
     // Draws the grid onto `canvas`: the titles on FixedColor, then for each row from
     // TopRow (up to VisibleRowCount, stopping at the end of the data) each visible field
     // with the grid's Color and Font.Color (the selected cell in clHighlight and
-    // clHighlightText) by DefaultDrawDataCell, followed by OnDrawDataCell. Only the cells
-    // that meet `area` are drawn (a window passes what it shows). The dataset's cursor is
+    // clHighlightText) by DefaultDrawDataCell, followed by OnDrawDataCell (and a focus
+    // rectangle on the selected cell while the grid has the focus). With Indicator, each
+    // row's indicator cell first. Only the cells that meet `area` are drawn (a window passes
+    // what it shows, and may show a part of one row beyond VisibleRowCount). The dataset's cursor is
     // moved to each row and put back exactly afterwards. Without an open dataset the grid
     // is empty. Painting stops when a handler frees or closes what is painted or links the
     // grid to other data; a paint from inside a handler does nothing.
@@ -136,11 +220,27 @@ public:
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;
+    void FocusChanged() override { Invalidate(); }
 
 private:
+    friend void User::MoveCell(TDBGrid& grid, TGridMove move);
+    friend void User::ScrollGrid(TDBGrid& grid, int topRow);
+    friend bool User::BeginEdit(TDBGrid& grid);
+    friend void User::EditChar(TDBGrid& grid, char key);
+    friend bool User::AcceptEdit(TDBGrid& grid);
+    friend void User::CancelEdit(TDBGrid& grid);
+    friend bool User::GridKey(TDBGrid& grid, Word key, TShiftState shift);
+
+    void PaintEditor(const TRect& rect);
+
     // The layout of these fields on the canvas, whose font is the grid's.
     TGridLayout LayOut(const std::vector<TField*>& fields, const TCanvas& canvas) const;
+    // The title as it fits into `width` pixels on the canvas: cut, with an ellipsis.
+    static std::string FittedTitle(const std::string& caption, int width, const TCanvas& canvas);
     void PaintTitles(const std::vector<TField*>& fields, const TRect& area);
+    void PaintIndicator(int row, bool current, const TRect& area);
+    // Moves TopRow as little as needed for the current record to be on the page.
+    void ShowCurrentRow();
     void PaintRows(const std::vector<TField*>& fields, const TRect& area);
 
     TDataSource* dataSource_ = nullptr;
@@ -148,6 +248,11 @@ private:
     TFont font_;
     TRecordingCanvas recorder_;
     TCanvas* target_ = &recorder_;
+    TCanvas* layoutCanvas_ = &recorder_;
+    bool indicator_ = false;
+    bool editing_ = false;
+    std::string editorText_;
+    int editorCaret_ = 0;
     int topRow_ = 1;
     int visibleRowCount_ = 10;
     int selectedIndex_ = 0;

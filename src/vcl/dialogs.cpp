@@ -25,6 +25,24 @@ void ShowMessage(const std::string& message) {
     std::cerr << Win1252ToUtf8(message) << std::endl;
 }
 
+namespace {
+TConfirmHook& confirmHook() {
+    static TConfirmHook h;
+    return h;
+}
+}  // namespace
+
+bool Confirm(const std::string& question) {
+    const TConfirmHook h = confirmHook();  // a copy: the hook may replace itself
+    return h ? h(question) : false;
+}
+
+TConfirmHook SetConfirmHook(TConfirmHook h) {
+    TConfirmHook previous = std::move(confirmHook());
+    confirmHook() = std::move(h);
+    return previous;
+}
+
 TShowMessageHook SetShowMessageHook(TShowMessageHook h) {
     TShowMessageHook previous = std::move(hook());
     hook() = std::move(h);

@@ -18,6 +18,14 @@ void ShowMessage(const std::string& message);
 // Replaces the hook; an empty hook restores the default. Returns the previous hook.
 TShowMessageHook SetShowMessageHook(TShowMessageHook hook);
 
+// Asks the user a yes-or-no question (Windows-1252); true for yes.
+using TConfirmHook = std::function<bool(const std::string& question)>;
+// Asks through the hook; without one (no window system) the answer is no, so that nothing
+// a question guards happens unasked.
+bool Confirm(const std::string& question);
+// Replaces the hook; an empty hook restores the default. Returns the previous hook.
+TConfirmHook SetConfirmHook(TConfirmHook hook);
+
 // Plays the user in the colour dialog: given the colour the dialog opens with, returns the
 // colour the user confirms, or nothing when the user cancels.
 using TColorDialogHook = std::function<std::optional<TColor>(TColor current)>;

@@ -60,7 +60,10 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
     // Not SetParent: a handle made now would see a control not yet built.
     parent_ = dynamic_cast<TForm*>(owner);
     if (parent_ != nullptr) parent_->controls_.push_back(this);
+    KeepGaps();
 }
+
+TControl::TControl(TComponent* owner, TUnplaced) : TComponent(owner) {}
 
 TControl::~TControl() {
     handle_.reset();
@@ -70,12 +73,44 @@ TControl::~TControl() {
 void TControl::SetParent(TForm* parent) {
     if (parent == parent_) return;
     handle_.reset();
-    if (parent_ != nullptr) std::erase(parent_->controls_, this);
+    if (parent_ != nullptr) {
+        std::erase(parent_->controls_, this);
+        if (parent_->activeControl_ == this) parent_->activeControl_ = nullptr;
+    }
     parent_ = parent;
     if (parent_ != nullptr) {
         parent_->controls_.push_back(this);
+        KeepGaps();
         CreateHandle();
     }
+}
+
+void TControl::SetAnchors(TAnchors anchors) {
+    anchors_ = anchors;
+    KeepGaps();
+}
+
+void TControl::KeepGaps() {
+    if (parent_ == nullptr) return;
+    rightGap_ = parent_->ClientWidth() - (left_ + width_);
+    bottomGap_ = parent_->ClientHeight() - (top_ + height_);
+}
+
+void TControl::FollowAnchors(int oldWidth, int oldHeight) {
+    if (parent_ == nullptr) return;
+    // One axis: the near edge, the far edge or both are kept; a control anchored to
+    // neither keeps its place relative to the middle.
+    auto follow = [](bool nearKept, bool farKept, int pos, int size, int gap, int oldParent, int newParent) {
+        if (nearKept && farKept) return std::pair{pos, std::max(0, newParent - pos - gap)};
+        if (farKept) return std::pair{newParent - size - gap, size};
+        if (!nearKept) return std::pair{pos + (newParent - oldParent) / 2, size};
+        return std::pair{pos, size};
+    };
+    const auto [left, width] = follow(anchors_.Contains(akLeft), anchors_.Contains(akRight), left_, width_, rightGap_,
+                                      oldWidth, parent_->ClientWidth());
+    const auto [top, height] = follow(anchors_.Contains(akTop), anchors_.Contains(akBottom), top_, height_, bottomGap_,
+                                      oldHeight, parent_->ClientHeight());
+    PlaceBounds(left, top, width, height);
 }
 
 void TControl::CreateHandle() {
@@ -89,13 +124,22 @@ void TControl::Ending() {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+    PlaceBounds(left, top, width, height);
+    KeepGaps();
+}
+
+void TControl::PlaceBounds(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    const int oldWidth = width_, oldHeight = height_;
     left_ = left;
     top_ = top;
     width_ = width;
     height_ = height;
     Changed(TWidgetChange::Bounds);
+    if (width != oldWidth || height != oldHeight) BoundsChanged(oldWidth, oldHeight);
 }
+
+bool TWinControl::Focused() const noexcept { return Parent() != nullptr && Parent()->ActiveControl() == this; }
 
 bool TControl::CanTakeUserInput() const {
     return visible_ && enabled_ && parent_ != nullptr && parent_->Visible();
@@ -126,11 +170,17 @@ std::vector<TForm*>& allForms() {
 std::uint64_t showCounter = 0;
 }  // namespace
 
-TForm::TForm(TComponent* owner) : TComponent(owner) { allForms().push_back(this); }
+TForm::TForm(TComponent* owner) : TWinControl(owner, TUnplaced{}) {
+    allForms().push_back(this);
+    visible_ = false;
+    width_ = 320;
+    height_ = 240;
+}
 
 TForm::~TForm() {
     std::erase(allForms(), this);
     visible_ = false;
+    activeControl_ = nullptr;
     // Freed with delete, the controls went in the destroy path while the form was whole;
     // on the stack they go after this, and must not reach back into the form.
     DestroyHandles();
@@ -152,6 +202,34 @@ void TForm::Close() {
     Changed(TWidgetChange::Visible);
 }
 
+void TForm::SetVisible(bool visible) {
+    if (visible)
+        Show();
+    else
+        Close();
+}
+
+void TForm::BoundsChanged(int oldWidth, int oldHeight) {
+    const std::vector<TControl*> controls = controls_;
+    for (TControl* c : controls) c->FollowAnchors(oldWidth, oldHeight);
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+    if (control == activeControl_) return;
+    if (control != nullptr && control->Parent() != this)
+        throw EInvalidOperation("Cannot focus " + control->Name() + ": it is not on " + Name());
+    TWinControl* old = activeControl_;
+    activeControl_ = control;
+    if (old != nullptr) {
+        old->Changed(TWidgetChange::Focus);
+        old->FocusChanged();
+    }
+    if (control != nullptr) {
+        control->Changed(TWidgetChange::Focus);
+        control->FocusChanged();
+    }
+}
+
 void TForm::CreateHandles() {
     if (WidgetSet == nullptr) return;
     if (handle_ == nullptr) handle_ = WidgetSet->CreateFormHandle(*this);
@@ -170,7 +248,7 @@ void TForm::DestroyHandles() {
 
 void TForm::Ending() {
     DestroyHandles();
-    TComponent::Ending();
+    TWinControl::Ending();
 }
 
 TControl* TForm::Controls(int index) const {
@@ -198,6 +276,24 @@ Word TForm::PressKey(Word key, TShiftState shift) {
     CallHandler(this, OnKeyDown, this, key, shift);
     return key;
 }
+
+namespace User {
+
+void CloseForm(TForm& form) { form.Close(); }
+
+void MoveForm(TForm& form, int left, int top) { form.SetBounds(left, top, form.Width(), form.Height()); }
+
+void ResizeForm(TForm& form, int width, int height) {
+    const TSizeConstraints& min = form.Constraints();
+    form.SetBounds(form.Left(), form.Top(), std::max({width, min.MinWidth, 1}), std::max({height, min.MinHeight, 1}));
+}
+
+void FocusControl(TWinControl& control) {
+    control.CheckUserCanReach();
+    control.Parent()->SetActiveControl(&control);
+}
+
+}  // namespace User
 
 TForm* FrontForm() {
     TForm* front = nullptr;

@@ -23,9 +23,22 @@ enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, s
 using TShiftState = TSet<TShiftStateItem>;
 
 // Virtual-key codes used by the package and its tests.
+inline constexpr Word VK_BACK = 8;
+inline constexpr Word VK_TAB = 9;
 inline constexpr Word VK_RETURN = 13;
 inline constexpr Word VK_ESCAPE = 27;
+inline constexpr Word VK_PRIOR = 33;  // Page Up
+inline constexpr Word VK_NEXT = 34;   // Page Down
+inline constexpr Word VK_END = 35;
+inline constexpr Word VK_HOME = 36;
+inline constexpr Word VK_LEFT = 37;
+inline constexpr Word VK_UP = 38;
+inline constexpr Word VK_RIGHT = 39;
+inline constexpr Word VK_DOWN = 40;
+inline constexpr Word VK_INSERT = 45;
+inline constexpr Word VK_DELETE = 46;
 inline constexpr Word VK_F1 = 112;
+inline constexpr Word VK_F2 = 113;
 inline constexpr Word VK_F9 = 120;
 
 using TKeyEvent = std::function<void(TObject* Sender, Word& Key, TShiftState Shift)>;
@@ -83,6 +96,26 @@ void CallHandler(TObject* sender, const Handler& handler, Args&&... args) {
 }
 
 class TForm;
+class TWinControl;
+
+// The edges of its form that a control keeps its distance to when the form is resized:
+// with akLeft and akRight it grows with the form's width, with akRight alone it moves.
+enum TAnchorKind : std::uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = TSet<TAnchorKind>;
+
+// What a user does to a form and its focus, as the window delivers it (see stdctrls.h for
+// the controls' operations). Errors raised by handlers go to Application->HandleException.
+namespace User {
+// The window's close button: the form closes as Close does.
+void CloseForm(TForm& form);
+// The window was moved, or resized to a client area of width x height (kept at least the
+// form's minimum size); anchored controls follow.
+void MoveForm(TForm& form, int left, int top);
+void ResizeForm(TForm& form, int width, int height);
+// The control took the keyboard focus (a click or the Tab key): it becomes its form's
+// ActiveControl. A control that cannot take input raises EInvalidOperation.
+void FocusControl(TWinControl& control);
+}  // namespace User
 
 // Anything placed on a form. Position and size are in pixels within the form's client
 // area. Parent is the form the control sits on: the owner, when the owner is a form.
@@ -93,6 +126,10 @@ class TControl : public TComponent {
 public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
+
+    // Edges kept on a resize of the form; {akLeft, akTop} by default (the control stays).
+    TAnchors Anchors() const noexcept { return anchors_; }
+    void SetAnchors(TAnchors anchors);
 
     int Left() const noexcept { return left_; }
     int Top() const noexcept { return top_; }
@@ -106,7 +143,7 @@ public:
     void SetHeight(int height) { SetBounds(left_, top_, width_, height); }
 
     bool Visible() const noexcept { return visible_; }
-    void SetVisible(bool visible) { Assign(visible_, visible, TWidgetChange::Visible); }
+    virtual void SetVisible(bool visible) { Assign(visible_, visible, TWidgetChange::Visible); }
     bool Enabled() const noexcept { return enabled_; }
     void SetEnabled(bool enabled) { Assign(enabled_, enabled, TWidgetChange::Enabled); }
     const std::string& Hint() const noexcept { return hint_; }
@@ -137,8 +174,18 @@ public:
     bool HandleAllocated() const noexcept { return handle_ != nullptr; }
 
 protected:
+    // A control that is no child of its owner (a form owned by another form).
+    struct TUnplaced {};
+    TControl(TComponent* owner, TUnplaced);
+
     // Drops the handle first thing in the destroy path.
     void Ending() override;
+    // A form's client size changed from oldWidth x oldHeight: the control follows its anchors.
+    void FollowAnchors(int oldWidth, int oldHeight);
+    // Sets the bounds without taking them as the place the anchors keep.
+    void PlaceBounds(int left, int top, int width, int height);
+    // The size changed (after the handle heard of it).
+    virtual void BoundsChanged(int /*oldWidth*/, int /*oldHeight*/) {}
 
     // Tells the handle, if there is one, that something visible changed.
     void Changed(TWidgetChange what) const {
@@ -157,12 +204,17 @@ private:
     friend class TForm;
     // Asks the widget set for a handle when the parent form has one and this has none.
     void CreateHandle();
+    // Takes the present bounds as the place the anchors keep.
+    void KeepGaps();
 
     TForm* parent_ = nullptr;
     int left_ = 0;
     int top_ = 0;
     int width_ = 0;
     int height_ = 0;
+    TAnchors anchors_{akLeft, akTop};
+    int rightGap_ = 0;   // the distances to the form's right and bottom edges that the
+    int bottomGap_ = 0;  // anchors keep
     bool visible_ = true;
     bool enabled_ = true;
     std::string hint_;
@@ -176,13 +228,22 @@ public:
     using TControl::TControl;
     int TabOrder() const noexcept { return tabOrder_; }
     void SetTabOrder(int order) { tabOrder_ = order; }
+    // Whether the Tab key stops at the control (a click still focuses it).
     bool TabStop() const noexcept { return tabStop_; }
-    void SetTabStop(bool stop) { tabStop_ = stop; }
+    void SetTabStop(bool stop) { Assign(tabStop_, stop, TWidgetChange::TabStop); }
     bool Ctl3D() const noexcept { return ctl3D_; }
     void SetCtl3D(bool on) { Assign(ctl3D_, on, TWidgetChange::Style); }
     bool IsWindowed() const override { return true; }
+    // Whether the control is its form's ActiveControl.
+    bool Focused() const noexcept;
+
+protected:
+    // The control took or lost the keyboard focus (its handle heard of it already).
+    virtual void FocusChanged() {}
 
 private:
+    friend class TForm;
+
     int tabOrder_ = 0;
     bool tabStop_ = true;
     bool ctl3D_ = true;
@@ -208,23 +269,28 @@ enum TPosition : std::uint8_t {
     poScreenCenter, poDesktopCenter, poMainFormCenter, poOwnerFormCenter
 };
 
-// A window. It starts hidden; Show shows it and brings it to the front, Close hides it.
-// Visual properties are getters and setters that tell the form's handle of a real change.
-class TForm : public TComponent {
+// The smallest client area a user may resize a form to (0: no limit).
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MinHeight = 0;
+    friend bool operator==(const TSizeConstraints&, const TSizeConstraints&) = default;
+};
+
+// A window: a windowed control whose bounds are its client area on the screen (Width and
+// Height are ClientWidth and ClientHeight). It starts hidden; Show shows it and brings it to
+// the front, Close hides it. Visual properties are getters and setters that tell the form's
+// handle of a real change. A form is nobody's child control, whoever owns it.
+class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
 
     const std::string& Caption() const noexcept { return caption_; }
     void SetCaption(std::string caption) { Assign(caption_, std::move(caption), TWidgetChange::Text); }
-    int Left() const noexcept { return left_; }
-    void SetLeft(int left) { Assign(left_, left, TWidgetChange::Bounds); }
-    int Top() const noexcept { return top_; }
-    void SetTop(int top) { Assign(top_, top, TWidgetChange::Bounds); }
-    int ClientWidth() const noexcept { return clientWidth_; }
-    void SetClientWidth(int width) { Assign(clientWidth_, width, TWidgetChange::Bounds); }
-    int ClientHeight() const noexcept { return clientHeight_; }
-    void SetClientHeight(int height) { Assign(clientHeight_, height, TWidgetChange::Bounds); }
+    int ClientWidth() const noexcept { return Width(); }
+    void SetClientWidth(int width) { SetWidth(width); }
+    int ClientHeight() const noexcept { return Height(); }
+    void SetClientHeight(int height) { SetHeight(height); }
     TFormBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     void SetBorderStyle(TFormBorderStyle style) { Assign(borderStyle_, style, TWidgetChange::Style); }
     TBorderIcons BorderIcons() const noexcept { return borderIcons_; }
@@ -237,6 +303,11 @@ public:
     void SetFont(const TFont& font) { Assign(font_, font, TWidgetChange::Font); }
     bool ShowHint() const noexcept { return showHint_; }
     void SetShowHint(bool show) { Assign(showHint_, show, TWidgetChange::Hint); }
+    // The smallest client area the user may give the window.
+    const TSizeConstraints& Constraints() const noexcept { return constraints_; }
+    void SetConstraints(const TSizeConstraints& constraints) {
+        Assign(constraints_, constraints, TWidgetChange::Style);
+    }
 
     // Design-time metrics with no visible effect of their own.
     bool Scaled = true;
@@ -252,7 +323,13 @@ public:
     void Show();
     // Hides the form. It stays in memory with all its controls.
     void Close();
-    bool Visible() const noexcept { return visible_; }
+    // True shows the form as Show does, false hides it as Close does.
+    void SetVisible(bool visible) override;
+
+    // The control with the keyboard focus, or null. Setting it tells the old and the new
+    // control; a control of another form raises EInvalidOperation.
+    TWinControl* ActiveControl() const noexcept { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
 
     // The controls on the form, in creation order.
     int ControlCount() const noexcept { return static_cast<int>(controls_.size()); }
@@ -269,13 +346,10 @@ public:
     // Returns the key as the handlers left it.
     Word PressKey(Word key, TShiftState shift);
 
-    // The window showing the form; null while headless or before the first Show.
-    THandle* Handle() const noexcept { return handle_.get(); }
-    bool HandleAllocated() const noexcept { return handle_ != nullptr; }
-
 protected:
     // Drops the controls' handles, then the form's own, first thing in the destroy path.
     void Ending() override;
+    void BoundsChanged(int oldWidth, int oldHeight) override;
 
 private:
     friend class TControl;
@@ -284,31 +358,17 @@ private:
     void CreateHandles();
     void DestroyHandles();
 
-    void Changed(TWidgetChange what) const {
-        if (handle_ != nullptr) handle_->Changed(what);
-    }
-    template <class T, class V>
-    void Assign(T& property, V&& value, TWidgetChange what) {
-        if (property == value) return;
-        property = std::forward<V>(value);
-        Changed(what);
-    }
-
     std::vector<TControl*> controls_;
-    bool visible_ = false;
     std::uint64_t shownAt_ = 0;  // when Show last ran; the latest is in front
     std::string caption_;
-    int left_ = 0;
-    int top_ = 0;
-    int clientWidth_ = 320;
-    int clientHeight_ = 240;
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
     TFont font_;
     bool showHint_ = false;
-    std::unique_ptr<THandle> handle_;
+    TSizeConstraints constraints_;
+    TWinControl* activeControl_ = nullptr;
 };
 
 // The visible form in front of all others (stay-on-top forms before normal ones), or null.

@@ -1,6 +1,7 @@
 #include "vcl/graphics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <tuple>
@@ -123,7 +124,23 @@ void TRecordingCanvas::FillRect(const TRect& rect) {
     c.TextX = rect.Left;
     c.TextY = rect.Top;
     c.TextWidth = 0;
+    c.Focused = false;
 }
+
+void TRecordingCanvas::FrameRect(const TRect& rect) {
+    const TColor pen = Pen.Color;
+    Pen.Color = Brush.Color;
+    MoveTo(rect.Left, rect.Top);
+    LineTo(rect.Right - 1, rect.Top);
+    LineTo(rect.Right - 1, rect.Bottom - 1);
+    LineTo(rect.Left, rect.Bottom - 1);
+    LineTo(rect.Left, rect.Top);
+    Pen.Color = pen;
+}
+
+void TRecordingCanvas::DrawFocusRect(const TRect& rect) { Record(rect).Focused = true; }
+
+void TRecordingCanvas::Line(int x1, int y1, int x2, int y2) { lines_.push_back({x1, y1, x2, y2, Pen.Color}); }
 
 void TRecordingCanvas::TextRect(const TRect& rect, int x, int y, std::string_view text) {
     TCanvasCell& c = Record(rect);
@@ -133,6 +150,7 @@ void TRecordingCanvas::TextRect(const TRect& rect, int x, int y, std::string_vie
     c.TextX = x;
     c.TextY = y;
     c.TextWidth = TextWidth(text);
+    c.Focused = false;
 }
 
 const TCanvasCell* TRecordingCanvas::CellAt(const TRect& rect) const {
@@ -162,10 +180,16 @@ namespace {
 int FontPixels(const TFont& font) { return std::max(1, font.Height < 0 ? -font.Height : font.Height); }
 }  // namespace
 
+void TCanvas::LineTo(int x, int y) {
+    Line(penX_, penY_, x, y);
+    MoveTo(x, y);
+}
+
 int TCanvas::TextWidth(std::string_view text) const {
     // An average character is about 8/13 of the font height wide.
-    const int charWidth = std::max(1, (FontPixels(Font) * 8 + 6) / 13);
-    return charWidth * static_cast<int>(text.size());
+    const long long charWidth = std::max(1, (FontPixels(Font) * 8 + 6) / 13);
+    const long long width = charWidth * static_cast<long long>(std::min<std::size_t>(text.size(), INT_MAX));
+    return static_cast<int>(std::min<long long>(width, INT_MAX));
 }
 
 int TCanvas::TextHeight(std::string_view) const { return FontPixels(Font); }

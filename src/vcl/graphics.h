@@ -119,6 +119,12 @@ struct TBrush {
     TColor Color = clWhite;
 };
 
+// What lines are drawn with.
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+};
+
 struct TRect {
     int Left = 0;
     int Top = 0;
@@ -140,17 +146,46 @@ public:
 
     TFont Font;
     TBrush Brush;
+    TPen Pen;
 
     // Fills the rectangle with the brush colour.
     virtual void FillRect(const TRect& rect) = 0;
     // Fills the rectangle with the brush colour and writes the text (Windows-1252) at
     // (x, y) in the font colour, clipped to the rectangle.
     virtual void TextRect(const TRect& rect, int x, int y, std::string_view text) = 0;
+    // Draws the outline of the rectangle, one pixel wide, in the brush colour.
+    virtual void FrameRect(const TRect& rect) = 0;
+    // Marks the rectangle as the one with the keyboard focus (a dotted frame in the font
+    // colour).
+    virtual void DrawFocusRect(const TRect& rect) = 0;
+    // Where the next line starts; LineTo draws from there to (x, y) with the pen, the end
+    // point excluded, and moves there.
+    void MoveTo(int x, int y) noexcept {
+        penX_ = x;
+        penY_ = y;
+    }
+    void LineTo(int x, int y);
 
     // Text metrics in pixels. The default is a fixed-pitch model of the font, so a grid
     // can lay out cells without a screen; a window's canvas measures the real font.
+    // Widths that would exceed the range of int are INT_MAX.
     virtual int TextWidth(std::string_view text) const;
     virtual int TextHeight(std::string_view text) const;
+
+protected:
+    // Draws one line with the pen.
+    virtual void Line(int x1, int y1, int x2, int y2) = 0;
+
+private:
+    int penX_ = 0;
+    int penY_ = 0;
+};
+
+// One line drawn with LineTo (or a side of FrameRect).
+struct TCanvasLine {
+    int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    TColor Color = clBlack;
+    friend bool operator==(const TCanvasLine&, const TCanvasLine&) = default;
 };
 
 // What was last drawn into one rectangle.
@@ -162,6 +197,7 @@ struct TCanvasCell {
     int TextX = 0;      // where the text starts, and how wide it is, in pixels
     int TextY = 0;
     int TextWidth = 0;
+    bool Focused = false;  // DrawFocusRect marked it
 };
 
 // A canvas that draws nothing and records, per rectangle drawn into, what a user would see
@@ -173,17 +209,30 @@ class TRecordingCanvas : public TCanvas {
 public:
     void FillRect(const TRect& rect) override;
     void TextRect(const TRect& rect, int x, int y, std::string_view text) override;
+    // Recorded as four lines.
+    void FrameRect(const TRect& rect) override;
+    void DrawFocusRect(const TRect& rect) override;
 
     // What was last drawn into the rectangle, or null when nothing was. Valid until the
     // next drawing.
     const TCanvasCell* CellAt(const TRect& rect) const;
     // Every rectangle drawn into, once with its last drawing, top to bottom, left to right.
     std::vector<TCanvasCell> Cells() const;
+    // The lines drawn, in drawing order.
+    const std::vector<TCanvasLine>& Lines() const noexcept { return lines_; }
     // Forgets what was drawn, to start a new paint (keeping the storage).
-    void Clear() noexcept { count_ = 0; }
+    void Clear() noexcept {
+        count_ = 0;
+        lines_.clear();
+    }
+
+protected:
+    void Line(int x1, int y1, int x2, int y2) override;
 
 private:
     TCanvasCell& Record(const TRect& rect);
+
+    std::vector<TCanvasLine> lines_;
 
     std::vector<TCanvasCell> cells_;  // the first count_ are this paint's
     std::size_t count_ = 0;

@@ -16,7 +16,9 @@
 //  - A handle is destroyed before its control (or form) is: the control's destroy path
 //    drops it while the control is still whole.
 //  - Input from the window system enters the model only through the operations in
-//    vcl::User (clicks, picks, key strokes, text edited by the user) and TForm::PressKey;
+//    vcl::User (clicks, picks, key strokes, text edited by the user, a grid's cell moves,
+//    column moves and scrolls, a form closed, moved or resized, the focus taken) and
+//    TForm::PressKey;
 //    program-set text reaches the widget through Changed(TWidgetChange::Text) and never comes back as a
 //    second change.
 #pragma once
@@ -45,6 +47,8 @@ enum class TWidgetChange : std::uint8_t {
     Style,       // border style, combo style, form style, bevel shape, glyph ...
     Repaint,     // the picture is out of date (a grid's data or layout changed)
     Front,       // a form shown again comes to the front
+    TabStop,     // whether the Tab key stops at the control
+    Focus,       // the control took or lost the keyboard focus (its form's ActiveControl)
 };
 
 // The native side of one control or form.
@@ -55,7 +59,8 @@ public:
     THandle(const THandle&) = delete;
     THandle& operator=(const THandle&) = delete;
 
-    // Something visible changed in the model; read it from the model and show it.
+    // Something visible changed in the model; read it from the model and show it. This is
+    // the only way the model reaches a handle: nothing polls.
     virtual void Changed(TWidgetChange what) = 0;
 };
 

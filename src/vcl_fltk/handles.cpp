@@ -5,6 +5,7 @@
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Tooltip.H>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 
 #include "vcl/dbgrids.h"
 #include "vcl/stdctrls.h"
+#include "vcl_fltk/canvas.h"
 #include "vcl_fltk/text.h"
 #include "vcl_fltk/widgets.h"
 #include "vcl_fltk/widgetset.h"
@@ -46,41 +48,13 @@ vcl::TComboBoxStyle StyleOf(const vcl::TComboBox& c) { return c.Style(); }
 const std::string& CaptionOf(const vcl::TButton& b) { return b.Caption(); }
 const std::string& CaptionOf(const vcl::TForm& f) { return f.Caption(); }
 TBounds ClientOf(const vcl::TForm& f) { return {f.Left(), f.Top(), f.ClientWidth(), f.ClientHeight()}; }
+const vcl::TSizeConstraints& MinimumOf(const vcl::TForm& f) { return f.Constraints(); }
 vcl::TFormBorderStyle BorderOf(const vcl::TForm& f) { return f.BorderStyle(); }
 vcl::TBorderIcons IconsOf(const vcl::TForm& f) { return f.BorderIcons(); }
 bool StaysOnTop(const vcl::TForm& f) { return f.FormStyle() == vcl::fsStayOnTop; }
 vcl::TPosition PositionOf(const vcl::TForm& f) { return f.Position(); }
 const vcl::TFont& FontOf(const vcl::TForm& f) { return f.Font(); }
 bool ShowHintOf(const vcl::TForm& f) { return f.ShowHint(); }
-
-// ---- Colours and fonts -------------------------------------------------------------------------
-
-Fl_Color ToFlColor(vcl::TColor color) {
-    const vcl::TColor rgb = vcl::ColorToRGB(color);
-    return fl_rgb_color(static_cast<uchar>(rgb & 0xFF), static_cast<uchar>((rgb >> 8) & 0xFF),
-                        static_cast<uchar>((rgb >> 16) & 0xFF));
-}
-
-struct TFlFont {
-    Fl_Font Face = FL_HELVETICA;
-    Fl_Fontsize Size = 12;
-};
-
-// The class library's fonts on FLTK's: "System", "MS Sans Serif", "Arial" and the rest
-// are a plain sans font; a negative height is the characters' height in pixels, which is
-// FLTK's size, a positive one the cell height, of which the characters take about 3/4.
-TFlFont ToFlFont(const vcl::TFont& font) {
-    const std::string name = vcl::UpperCase(font.Name);
-    Fl_Font face = FL_HELVETICA;
-    if (name.find("COURIER") != std::string::npos || name.find("FIXED") != std::string::npos)
-        face = FL_COURIER;
-    else if (name.find("TIMES") != std::string::npos || name.find("SERIF") == 0)
-        face = FL_TIMES;
-    if (font.Style.Contains(vcl::fsBold)) face += FL_BOLD;
-    if (font.Style.Contains(vcl::fsItalic)) face += FL_ITALIC;
-    const int size = font.Height < 0 ? -font.Height : std::max(1, (font.Height * 3 + 2) / 4);
-    return {face, std::max(6, size)};
-}
 
 // ---- The form's window --------------------------------------------------------------------------
 
@@ -124,6 +98,7 @@ public:
         const TBounds b = ClientOf(form);
         window_ = new TFormWindow(b.Left, b.Top, std::max(1, b.Width), std::max(1, b.Height));
         window_->end();
+        window_->resizable(nullptr);  // the model places the controls (anchors)
         window_->callback(CloseRequested, this);
         window_->OnMoved = [this] { Moved(); };
         FormsByWindow()[window_] = &form;
@@ -172,7 +147,7 @@ private:
         if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;
         auto* self = static_cast<TFormHandle*>(data);
         vcl::TForm& form = self->form_;
-        self->widgetSet_.Deliver(&form, [&form] { form.Close(); });
+        self->widgetSet_.Deliver(&form, [&form] { vcl::User::CloseForm(form); });
     }
 
     // The model follows the window: its client size, and where it is.
@@ -180,10 +155,8 @@ private:
         vcl::TForm& form = form_;
         const int x = window_->x(), y = window_->y(), w = window_->w(), h = window_->h();
         widgetSet_.Deliver(&form, [&form, x, y, w, h] {
-            form.SetClientWidth(w);
-            form.SetClientHeight(h);
-            form.SetLeft(x);
-            form.SetTop(y);
+            vcl::User::MoveForm(form, x, y);
+            vcl::User::ResizeForm(form, w, h);
         });
     }
 
@@ -219,7 +192,7 @@ private:
     // would wake the event loop for another refresh.
     void SyncStyle() {
         const TStyle style{BorderOf(form_), IconsOf(form_), StaysOnTop(form_), window_->w(), window_->h(),
-                           window_->shown() != 0};
+                           window_->shown() != 0, MinimumOf(form_)};
         if (style == style_) return;
         style_ = style;
         const vcl::TFormBorderStyle border = BorderOf(form_);
@@ -228,7 +201,7 @@ private:
         if (fixed)
             window_->size_range(window_->w(), window_->h(), window_->w(), window_->h());
         else
-            window_->size_range(1, 1);
+            window_->size_range(std::max(1, MinimumOf(form_).MinWidth), std::max(1, MinimumOf(form_).MinHeight));
         if (border == vcl::bsNone) window_->border(0);
         window_->color(ToFlColor(vcl::clBtnFace));
         if (window_->shown()) ApplyWindowManagerHints();
@@ -258,6 +231,7 @@ private:
         bool OnTop;
         int Width, Height;
         bool Shown;
+        vcl::TSizeConstraints Minimum;
         bool operator==(const TStyle&) const = default;
     };
 
@@ -290,6 +264,8 @@ public:
             case TWidgetChange::Hint: SyncHint(); break;
             case TWidgetChange::Font: SyncFont(); break;
             case TWidgetChange::Color: SyncColor(); break;
+            case TWidgetChange::TabStop: SyncTabStop(); break;
+            case TWidgetChange::Focus: SyncFocus(); break;
             default: SyncOwn(what); break;
         }
     }
@@ -301,6 +277,7 @@ public:
         SyncHint();
         SyncFont();
         SyncColor();
+        SyncTabStop();
         SyncOwnAll();
     }
 
@@ -331,7 +308,26 @@ protected:
     TFormHandle& form_;
     Fl_Widget* widget_ = nullptr;
 
+    // The widget that takes the keyboard focus for the control.
+    virtual Fl_Widget* FocusWidget() const { return widget_; }
+
 private:
+    // A control without TabStop is passed over by Tab (a click still focuses it).
+    void SyncTabStop() {
+        const auto* win = dynamic_cast<const vcl::TWinControl*>(&control_);
+        if (win == nullptr) return;
+        if (win->TabStop())
+            FocusWidget()->set_visible_focus();
+        else
+            FocusWidget()->clear_visible_focus();
+    }
+    // The model gave the control the focus: the widget takes it (once the window shows).
+    void SyncFocus() {
+        const auto* win = dynamic_cast<const vcl::TWinControl*>(&control_);
+        Fl_Widget* focus = FocusWidget();
+        if (win == nullptr || !win->Focused() || focus->window() == nullptr || !focus->window()->shown()) return;
+        if (Fl::focus() == nullptr || (Fl::focus() != focus && !Fl::focus()->inside(focus))) focus->take_focus();
+    }
     void SyncBounds() {
         const TBounds b = BoundsOf(control_);
         const TBounds now{widget_->x(), widget_->y(), widget_->w(), widget_->h()};
@@ -405,6 +401,7 @@ public:
         input_->OnEdited = [this] {
             const std::string typed = input_->value();
             Deliver([this, typed] { EditedByUser(edit_, typed); });
+            SyncOwn(TWidgetChange::Text);  // what Windows-1252 lacks shows as the model keeps it
         };
         input_->OnDblClick = [this] { Deliver([this] { vcl::User::DblClick(edit_); }); };
         Adopt(input_);
@@ -444,6 +441,7 @@ public:
         editable_->Input().OnEdited = [this] {
             const std::string typed = editable_->Input().value();
             Deliver([this, typed] { EditedByUser(combo_, typed); });
+            SyncText();  // what Windows-1252 lacks shows as the model keeps it
         };
         editable_->Input().OnDblClick = [this] { Deliver([this] { vcl::User::DblClick(combo_); }); };
         editable_->OnPick = [this](int index) { Pick(index); };
@@ -458,6 +456,11 @@ public:
 
     TComboWidget& Editable() const { return *editable_; }
     Fl_Choice& Choice() const { return *choice_; }
+
+protected:
+    Fl_Widget* FocusWidget() const override {
+        return IsList() ? static_cast<Fl_Widget*>(choice_) : static_cast<Fl_Widget*>(&editable_->Input());
+    }
 
 private:
     void Pick(int index) {
@@ -678,9 +681,10 @@ private:
     TBevelBox* box_;
 };
 
-// The data grid: a scrollable table whose every page is painted by the model (the grid's
-// own Paint, with OnDrawDataCell and so the colour rules) and then drawn from what the
-// model's canvas recorded for each cell.
+// The data grid: a scrollable table that the model paints through an FLTK canvas, band by
+// band (titles, row indicators, cells), each with its own origin, so that the titles stay
+// while the rows scroll. The table's columns and rows are the model's layout, measured on
+// that canvas; the model's TopRow is the table's first row.
 class TGridHandle final : public TControlHandle, private TGridTable::TSource {
 public:
     TGridHandle(TFltkWidgetSet& ws, vcl::TDBGrid& grid, TFormHandle& form)
@@ -688,36 +692,32 @@ public:
         table_ = new TGridTable(0, 0, 1, 1);
         table_->SetSource(this);
         Adopt(table_);
+        grid_.SetLayoutCanvas(&canvas_);
     }
-    ~TGridHandle() override { table_->SetSource(nullptr); }
+    ~TGridHandle() override {
+        table_->SetSource(nullptr);
+        grid_.SetLayoutCanvas(nullptr);
+    }
 
     int DrawCount() const override { return draws_; }
 
 private:
-    struct TLayout {
-        std::vector<const vcl::TField*> Fields;
-        std::vector<int> Widths;
-        int Rows = 0;
-        TFlFont Font;
-        bool operator==(const TLayout& o) const {
-            return Fields == o.Fields && Widths == o.Widths && Rows == o.Rows && Font.Face == o.Font.Face &&
-                   Font.Size == o.Font.Size;
-        }
-    };
-
-    static constexpr int kPadding = 6;  // pixels beside a cell's text
+    // A line between cells: the canvas's brush fills the gaps the model leaves.
+    static constexpr vcl::TColor kGridLineColor = vcl::clBtnShadow;
 
     void SyncOwn(TWidgetChange what) override {
-        // The page being painted and the layout being read move the cursor: no news.
+        // Setting the page while painting or laying out changes the model: no news.
         if (painting_ || syncing_) return;
-        if (what != TWidgetChange::Repaint && what != TWidgetChange::Font) return;
-        SyncOwnAll();
-        if (what == TWidgetChange::Repaint) table_->redraw();
+        if (what == TWidgetChange::Repaint || what == TWidgetChange::Font || what == TWidgetChange::Bounds ||
+            what == TWidgetChange::Color) {
+            SyncOwnAll();
+            table_->redraw();
+        } else if (what == TWidgetChange::Selection) {
+            table_->ShowColumn(grid_.SelectedIndex());
+        }
     }
-    // The layout when it changed, and a new picture after the user's input, which may
-    // have changed what the colour rules say; never a picture for nothing.
     void SyncOwnAll() override {
-        if (painting_ || syncing_) return;  // reading the layout may move the cursor: no news either
+        if (painting_ || syncing_) return;
         syncing_ = true;
         try {
             SyncLayout();
@@ -726,138 +726,160 @@ private:
             throw;
         }
         syncing_ = false;
-        if (epoch_ != widgetSet_.InputEpoch()) {
-            epoch_ = widgetSet_.InputEpoch();
-            table_->redraw();
-        }
     }
 
-    int CharWidth(const TFlFont& font) const { return std::max(1, x11::TextWidth(font.Face, font.Size, "0")); }
-
-    TLayout CurrentLayout() {
-        TLayout layout;
-        layout.Font = ToFlFont(grid_.Font());
-        vcl::TDataSet* ds = grid_.DataSet();
-        if (ds == nullptr || !ds->Active()) return layout;
-        const int charWidth = CharWidth(layout.Font);
-        for (vcl::TField* field : grid_.VisibleFields()) {
-            layout.Fields.push_back(field);
-            layout.Widths.push_back(std::min(field->DisplayWidth(), 1024) * charWidth + kPadding);
-        }
-        layout.Rows = ds->RecordCount();
-        return layout;
-    }
-
+    // The table takes the model's layout, page and scroll position.
     void SyncLayout() {
-        TLayout layout = CurrentLayout();
-        if (layout == layout_) return;
-        layout_ = std::move(layout);
-        table_->CellFont = layout_.Font.Face;
-        table_->CellSize = layout_.Font.Size;
-        const int rowHeight = x11::LineHeight(layout_.Font.Face, layout_.Font.Size) + 4;
-        table_->col_header_height(rowHeight);
-        table_->row_height_all(rowHeight);
-        table_->rows(layout_.Rows);
-        table_->cols(static_cast<int>(layout_.Fields.size()));
-        for (std::size_t c = 0; c < layout_.Widths.size(); ++c) table_->col_width(static_cast<int>(c), layout_.Widths[c]);
-        table_->row_height_all(rowHeight);
-        table_->redraw();
+        canvas_.Font = grid_.Font();
+        const vcl::TGridLayout layout = grid_.Layout(canvas_);
+        vcl::TDataSet* ds = grid_.DataSet();
+        const int rows = ds != nullptr && ds->Active() ? ds->RecordCount() : 0;
+        const int rowHeight = layout.RowHeight + 1;  // with the line below
+        if (table_->col_header_height() != rowHeight) table_->col_header_height(rowHeight);
+        if (table_->row_height(0) != rowHeight || table_->rows() != rows) {
+            table_->rows(rows);
+            table_->row_height_all(rowHeight);
+        }
+        table_->row_header(layout.IndicatorWidth > 0 ? 1 : 0);
+        if (layout.IndicatorWidth > 0) table_->row_header_width(layout.IndicatorWidth + 1);
+        const int cols = static_cast<int>(layout.Columns.size());
+        if (table_->cols() != cols) table_->cols(cols);
+        for (int c = 0; c < cols; ++c) {
+            const int width = layout.Columns[static_cast<std::size_t>(c)].Width() + 1;  // with the line at the right
+            if (table_->col_width(c) != width) table_->col_width(c, width);
+        }
+        layout_ = layout;
+        // A page is what fits wholly; the model keeps its current row on it.
+        int x = 0, y = 0, w = 0, h = 0;
+        table_->DataArea(x, y, w, h);
+        grid_.SetVisibleRowCount(std::max(1, h / rowHeight));
+        table_->PlaceTopRow(grid_.TopRow() - 1);
+        table_->ShowColumn(grid_.SelectedIndex());
     }
 
     // ---- TGridTable::TSource ----
-    void BeginPage(int firstRow, int rowCount) override {
+    void BeginPage() override {
         ++draws_;
-        pageTop_ = firstRow;
+        // The page the table shows is the model's page: set quietly, it is being drawn.
+        painting_ = true;
+        grid_.SetTopRow(table_->TopRow() + 1);
+        painting_ = false;
+    }
+
+    // The origin that puts the model's column `col` and row `row` (0: titles) where the
+    // table has them.
+    bool OriginOf(int tableRow, int col, int modelTop, int& dx, int& dy) {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (col >= static_cast<int>(layout_.Columns.size()) || !table_->CellRect(tableRow, col, x, y, w, h)) return false;
+        dx = x - layout_.Columns[static_cast<std::size_t>(col)].Left;
+        dy = y - modelTop;
+        return true;
+    }
+
+    void PaintBand(TGridTable::TBand band) override {
+        const int rowStep = layout_.RowHeight + 1;
+        int dx = 0, dy = 0, x = 0, y = 0, w = 0, h = 0;
+        const int leftCol = std::max(0, table_->LeftCol()), topRow = std::max(0, table_->TopRow());
+        switch (band) {
+            case TGridTable::TBand::Titles:
+                if (!OriginOf(-1, leftCol, 0, dx, dy)) return;
+                table_->TitleArea(x, y, w, h);
+                break;
+            case TGridTable::TBand::Cells:
+                if (!OriginOf(topRow, leftCol, rowStep, dx, dy)) return;
+                table_->DataArea(x, y, w, h);
+                break;
+            case TGridTable::TBand::RowHeaders: {
+                int ignored = 0;
+                if (!OriginOf(topRow, leftCol, rowStep, ignored, dy)) return;
+                table_->RowHeaderArea(x, y, w, h);
+                dx = x;
+                break;
+            }
+        }
+        canvas_.SetOrigin(dx, dy);
+        const vcl::TRect area = vcl::Rect(x - dx, y - dy, x + w - dx, y + h - dy);
+        // The model paints the cells and leaves a line's gap between them.
+        canvas_.Brush.Color = kGridLineColor;
+        canvas_.FillRect(Extent(area, band));
+        Paint(area);
+    }
+
+    // The part of the area that the table's cells cover (the rest is the table's background).
+    vcl::TRect Extent(const vcl::TRect& area, TGridTable::TBand band) const {
+        const int rowStep = layout_.RowHeight + 1;
+        const int right = layout_.Columns.empty() ? 0 : layout_.Columns.back().Right + 1;
+        const int bottom = band == TGridTable::TBand::Titles ? rowStep
+                                                             : (table_->rows() - std::max(0, table_->TopRow()) + 1) * rowStep;
+        return vcl::Rect(area.Left, area.Top, std::min(area.Right, band == TGridTable::TBand::RowHeaders ? area.Right : right),
+                         std::min(area.Bottom, bottom));
+    }
+
+    void Paint(const vcl::TRect& area) {
         painting_ = true;
         try {
-            grid_.SetTopRow(firstRow + 1);
-            grid_.SetVisibleRowCount(rowCount);
-            grid_.Paint();
+            grid_.PaintTo(canvas_, area);
         } catch (...) {
             painting_ = false;
             // Drawing cannot report to its caller; the error goes where handlers' errors go.
-            if (vcl::Application != nullptr) vcl::Application->HandleCurrentException(&grid_);
+            vcl::ReportCurrentException(&grid_);
             return;
         }
         painting_ = false;
     }
 
-    TGridCell FromCanvas(const vcl::TCanvasCell* cell, vcl::TColor background) const {
-        TGridCell out;
-        if (cell == nullptr) {
-            out.Background = ToFlColor(background);
-            return out;
-        }
-        out.Text = ToWindow(cell->Text);
-        out.Foreground = ToFlColor(cell->FontColor);
-        out.Background = ToFlColor(cell->BrushColor);
-        out.RightAligned = cell->TextX + cell->TextWidth >= cell->Rect.Right - 4 && cell->TextX > cell->Rect.Left + 4;
-        return out;
+    // While a title is dragged, a bar at the left edge of the column it would drop on.
+    void EndPage() override {
+        const int drop = table_->DropColumn();
+        int x = 0, y = 0, w = 0, h = 0, tx = 0, ty = 0, tw = 0, th = 0;
+        if (drop < 0 || !table_->CellRect(-1, drop, x, y, w, h)) return;
+        table_->TitleArea(tx, ty, tw, th);
+        canvas_.SetOrigin(0, 0);
+        canvas_.Brush.Color = vcl::clHighlight;
+        x11::PushClip(table_->x(), table_->y(), table_->w(), table_->h());
+        canvas_.FillRect(vcl::Rect(x - 1, y, x + 2, table_->y() + table_->h()));
+        x11::PopClip();
     }
 
-    TGridCell Title(int col) override {
-        const vcl::TCanvasCell* cell = grid_.PaintedCell(col, 0);
-        TGridCell out = FromCanvas(cell, grid_.FixedColor());
-        if (cell == nullptr && col < static_cast<int>(layout_.Fields.size()))
-            out.Text = ToWindow(layout_.Fields[static_cast<std::size_t>(col)]->DisplayLabel());
-        out.RightAligned = false;
-        return out;
-    }
-
-    TGridCell Cell(int row, int col) override {
-        TGridCell out = FromCanvas(grid_.PaintedCell(col, row - pageTop_ + 1), ColorOf(grid_));
-        if (col < static_cast<int>(layout_.Fields.size()))
-            out.RightAligned = layout_.Fields[static_cast<std::size_t>(col)]->Alignment() == vcl::taRightJustify;
-        return out;
-    }
-
-    vcl::TField* FieldAt(int col) const {
-        const std::vector<vcl::TField*> fields = grid_.VisibleFields();
-        return col >= 0 && col < static_cast<int>(fields.size()) ? fields[static_cast<std::size_t>(col)] : nullptr;
-    }
-
-    // As in the platform's grid, moving a column moves its field.
     void ColumnMoved(int from, int to) override {
-        Deliver([this, from, to] {
-            vcl::TField* moved = FieldAt(from);
-            vcl::TField* target = FieldAt(to);
-            if (moved != nullptr && target != nullptr) moved->SetIndex(target->Index());
-        });
+        Deliver([this, from, to] { vcl::User::MoveColumn(grid_, from, to); });
     }
 
     void ColumnResized(int col, int width) override {
-        Deliver([this, col, width] {
-            vcl::TField* field = FieldAt(col);
-            if (field == nullptr) return;
-            const int charWidth = CharWidth(layout_.Font);
-            field->SetDisplayWidth(std::max(1, (width - kPadding + charWidth / 2) / charWidth));
-        });
+        Deliver([this, col, width] { vcl::User::ResizeColumn(grid_, col, width - 1); });
     }
 
     void CellClicked(int row, int col) override {
-        Deliver([this, row, col] {
-            grid_.SetSelectedRow(row + 1);
-            grid_.SetSelectedIndex(col);
+        Deliver([this, row, col] { vcl::User::ClickCell(grid_, col, row + 1); });
+    }
+
+    bool Key(int key) override {
+        const vcl::Word vk = VirtualKey(key);
+        if (vk == 0) return false;
+        bool used = false;
+        const vcl::TShiftState shift = ShiftState();
+        Deliver([this, vk, shift, &used] { used = vcl::User::GridKey(grid_, vk, shift); });
+        return used;
+    }
+
+    void Typed(const std::string& utf8) override {
+        const std::string text = FromWindow(utf8);
+        Deliver([this, text] {
+            for (const char c : text) vcl::User::EditChar(grid_, c);
         });
     }
 
-    void MoveSelection(int rows, int cols) override {
-        Deliver([this, rows, cols] {
-            if (grid_.DataSet() == nullptr || !grid_.DataSet()->Active()) return;
-            if (rows != 0) grid_.SetSelectedRow(std::clamp(grid_.SelectedRow() + rows, 1, std::max(1, layout_.Rows)));
-            if (cols != 0)
-                grid_.SetSelectedIndex(
-                    std::clamp(grid_.SelectedIndex() + cols, 0, std::max(0, static_cast<int>(layout_.Fields.size()) - 1)));
-        });
-        table_->ShowRow(grid_.SelectedRow() - 1);
+    void Scrolled(int row) override {
+        Deliver([this, row] { vcl::User::ScrollGrid(grid_, row + 1); });
     }
+
+    std::string TitleTip(int col) override { return ToWindow(grid_.TitleHint(col)); }
 
     vcl::TDBGrid& grid_;
     TGridTable* table_;
-    TLayout layout_;
-    int pageTop_ = 0;
+    TFltkCanvas canvas_;
+    vcl::TGridLayout layout_;
     int draws_ = 0;
-    unsigned epoch_ = 0;
     bool painting_ = false;
     bool syncing_ = false;
 };

@@ -1,6 +1,7 @@
 // The handles of the FLTK widget set: one class per kind of model control, each owning its
-// widget. A handle reads the whole state from the model when it is created and again, for
-// one aspect, on each Changed; Sync(all) compares and touches only what differs.
+// widget. A handle reads the whole state from the model when it is created (SyncAll) and
+// again, for one aspect, on each Changed; both touch only what differs. Nothing else
+// brings a widget up to date.
 #pragma once
 
 #include <memory>
@@ -23,7 +24,7 @@ public:
     void Changed(vcl::TWidgetChange what) override { Sync(what); }
     // Shows one aspect of the model's state.
     virtual void Sync(vcl::TWidgetChange what) = 0;
-    // Shows every aspect that differs from the model.
+    // Shows every aspect that differs from the model (when the handle is created).
     virtual void SyncAll() = 0;
     virtual Fl_Widget* Widget() const = 0;
     virtual int DrawCount() const { return 0; }

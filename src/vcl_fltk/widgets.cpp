@@ -1,6 +1,7 @@
 #include "vcl_fltk/widgets.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 
 #include <algorithm>
@@ -113,7 +114,12 @@ void TSelectBrowser::SetSelection(const std::vector<bool>& marks, int current) {
         if ((selected(i + 1) != 0) != on) select(i + 1, on ? 1 : 0);
     }
     current_ = current;
-    if (current >= 0 && current < size() && !displayed(current + 1)) middleline(current + 1);
+    if (current < 0 || current >= size()) return;
+    // The focus box is drawn around the item last selected or deselected: the current one,
+    // which is scrolled wholly into view.
+    void* item = find_line(current + 1);
+    Fl_Browser_::select(item, selected(current + 1), 0);
+    Fl_Browser_::display(item);
 }
 
 int TSelectBrowser::ItemMiddle(int index) {
@@ -165,7 +171,7 @@ int TSelectBrowser::handle(int event) {
 // ---- TGridTable -----------------------------------------------------------------------------
 
 TGridTable::TGridTable(int x, int y, int w, int h) : Fl_Table_Row(x, y, w, h) {
-    type(SELECT_NONE);  // the selected cell is the source's, drawn in its colours
+    type(SELECT_NONE);  // the current cell is the source's, painted by it
     col_header(1);
     col_resize(1);
     col_resize_min(8);
@@ -185,16 +191,78 @@ bool TGridTable::CellAtPoint(int x, int y, int& row, int& col) {
     return context == CONTEXT_CELL || context == CONTEXT_COL_HEADER;
 }
 
-void TGridTable::ShowRow(int row) {
-    if (row < 0 || row >= rows() || toprow < 0) return;
-    if (row < toprow)
-        row_position(row);
-    else if (row > botrow)
-        row_position(std::max(0, row - (botrow - toprow) + 1));
+void TGridTable::ShowColumn(int col) {
+    if (col < 0 || col >= cols() || leftcol < 0) return;
+    int x = 0, y = 0, w = 0, h = 0;
+    const bool shown = find_cell(CONTEXT_CELL, std::max(0, toprow), col, x, y, w, h) == 0;
+    if (col < leftcol || (shown && x < tix)) {
+        col_position(col);
+    } else if (col >= rightcol || (shown && x + w > tix + tiw)) {
+        // The first column from which this one still fits.
+        int first = col, width = col_width(col);
+        while (first > 0 && width + col_width(first - 1) <= tiw) width += col_width(--first);
+        if (first > leftcol) col_position(first);
+    }
+}
+
+void TGridTable::PlaceTopRow(int row) {
+    if (row < 0 || row >= std::max(1, rows()) || row == toprow) return;
+    placing_ = true;
+    row_position(row);
+    placing_ = false;
 }
 
 bool TGridTable::CellRect(int row, int col, int& x, int& y, int& w, int& h) {
     return find_cell(row < 0 ? CONTEXT_COL_HEADER : CONTEXT_CELL, std::max(row, 0), col, x, y, w, h) == 0;
+}
+
+void TGridTable::DataArea(int& x, int& y, int& w, int& h) const {
+    x = tix;
+    y = tiy;
+    w = tiw;
+    h = tih;
+}
+
+void TGridTable::TitleArea(int& x, int& y, int& w, int& h) {
+    x = tix;
+    y = wiy;
+    w = tiw;
+    h = col_header() ? col_header_height() : 0;
+}
+
+void TGridTable::RowHeaderArea(int& x, int& y, int& w, int& h) {
+    x = wix;
+    y = tiy;
+    w = row_header() ? row_header_width() : 0;
+    h = tih;
+}
+
+int TGridTable::FocusNeighbour(int step) {
+    Fl_Group* group = parent();
+    if (group == nullptr) return 0;
+    const int count = group->children(), self = group->find(this);
+    for (int i = 1; i < count; ++i) {
+        Fl_Widget* next = group->child(((self + step * i) % count + count) % count);
+        if (next->visible() && next->visible_focus() && next->take_focus()) return 1;
+    }
+    return 0;
+}
+
+int TGridTable::TitleUnder(int x, int y) {
+    int row = 0, col = 0;
+    return CellAtPoint(x, y, row, col) && row < 0 ? col : -1;
+}
+
+void TGridTable::ShowTitleTip() {
+    const int col = TitleUnder(Fl::event_x(), Fl::event_y());
+    if (col == tipCol_) return;
+    tipCol_ = col;
+    tip_ = col >= 0 && source_ != nullptr ? source_->TitleTip(col) : std::string();
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!tip_.empty() && CellRect(-1, col, x, y, w, h))
+        Fl_Tooltip::enter_area(this, x, y, w, h, tip_.c_str());
+    else
+        Fl_Tooltip::enter_area(this, 0, 0, 0, 0, nullptr);
 }
 
 int TGridTable::handle(int event) {
@@ -205,7 +273,7 @@ int TGridTable::handle(int event) {
             if (Fl::event_button() != FL_LEFT_MOUSE) break;
             const TableContext context = cursor2rowcol(row, col, flag);
             if (context == CONTEXT_COL_HEADER && flag == RESIZE_NONE) {
-                dragCol_ = col;
+                dragCol_ = dropCol_ = col;
                 return 1;
             }
             if (context == CONTEXT_COL_HEADER && (flag == RESIZE_COL_LEFT || flag == RESIZE_COL_RIGHT)) {
@@ -217,15 +285,24 @@ int TGridTable::handle(int event) {
                 return 1;
             }
             if (context == CONTEXT_CELL) {
-                take_focus();
+                if (Fl::focus() != this) take_focus();
                 Fl_Widget_Tracker alive(this);
                 if (source_ != nullptr) source_->CellClicked(row, col);
                 if (!alive.exists()) return 1;
+                return 1;
             }
             break;
         }
         case FL_DRAG:
-            if (dragCol_ >= 0) return 1;
+            if (dragCol_ >= 0) {
+                const TableContext context = cursor2rowcol(row, col, flag);
+                const int drop = context == CONTEXT_COL_HEADER || context == CONTEXT_CELL ? col : -1;
+                if (drop != dropCol_) {
+                    dropCol_ = drop;
+                    redraw();  // the marker moves
+                }
+                return 1;
+            }
             if (resizeCol_ >= 0) {
                 col_width(resizeCol_, std::max(col_resize_min(), resizeStart_ + Fl::event_x() - resizeFromX_));
                 return 1;
@@ -234,7 +311,8 @@ int TGridTable::handle(int event) {
         case FL_RELEASE: {
             if (dragCol_ >= 0) {
                 const int from = dragCol_;
-                dragCol_ = -1;
+                dragCol_ = dropCol_ = -1;
+                redraw();
                 const TableContext context = cursor2rowcol(row, col, flag);
                 if ((context == CONTEXT_COL_HEADER || context == CONTEXT_CELL) && col != from && source_ != nullptr)
                     source_->ColumnMoved(from, col);
@@ -252,45 +330,55 @@ int TGridTable::handle(int event) {
             }
             break;
         }
-        case FL_KEYBOARD: {
-            // The arrows move the selected cell; the source decides where it lands.
-            const int key = Fl::event_key();
-            if (source_ == nullptr) break;
-            if (key == FL_Up || key == FL_Down || key == FL_Left || key == FL_Right) {
-                source_->MoveSelection(key == FL_Up ? -1 : key == FL_Down ? 1 : 0,
-                                       key == FL_Left ? -1 : key == FL_Right ? 1 : 0);
+        case FL_KEYBOARD:
+            if (Fl::event_key() == FL_Tab && Fl::event_state(FL_CTRL)) return FocusNeighbour(Fl::event_state(FL_SHIFT) ? -1 : 1);
+            if (source_ != nullptr && source_->Key(Fl::event_key())) return 1;
+            if (source_ != nullptr && Fl::event_length() > 0 && !Fl::event_state(FL_CTRL | FL_ALT | FL_META) &&
+                static_cast<unsigned char>(Fl::event_text()[0]) >= 32 && Fl::event_text()[0] != 127) {
+                source_->Typed(std::string(Fl::event_text(), static_cast<std::size_t>(Fl::event_length())));
                 return 1;
             }
-            break;
-        }
+            return 0;  // Tab and the rest: the window's navigation
         case FL_FOCUS:
         case FL_UNFOCUS:
             return 1;
+        case FL_ENTER:
+        case FL_MOVE:
+            Fl_Table_Row::handle(event);
+            ShowTitleTip();
+            return 1;
+        case FL_LEAVE:
+            tipCol_ = -1;
+            break;
         default:
             break;
     }
-    return Fl_Table_Row::handle(event);
+    // Scroll bars and the mouse wheel scroll the table here: the source hears of it.
+    const int before = toprow;
+    Fl_Widget_Tracker alive(this);
+    const int used = Fl_Table_Row::handle(event);
+    if (alive.exists() && toprow != before && !placing_ && source_ != nullptr) source_->Scrolled(toprow);
+    return used;
 }
 
-void TGridTable::DrawCell(const TGridCell& cell, bool title, int x, int y, int w, int h) const {
-    x11::DrawGridCell(cell.Text.c_str(), cell.Foreground, cell.Background, cell.RightAligned, title, CellFont, CellSize,
-                      x, y, w, h);
-}
-
-void TGridTable::draw_cell(TableContext context, int row, int col, int x, int y, int w, int h) {
+void TGridTable::draw_cell(TableContext context, int, int, int, int, int, int) {
     if (source_ == nullptr) return;
+    auto band = [this](TBand b) {
+        bool& painted = bandPainted_[static_cast<int>(b)];
+        if (painted) return;
+        painted = true;
+        source_->PaintBand(b);
+    };
     switch (context) {
         case CONTEXT_STARTPAGE:
-            if (rows() > 0 && toprow >= 0) source_->BeginPage(toprow, botrow - toprow + 1);
+            bandPainted_[0] = bandPainted_[1] = bandPainted_[2] = false;
+            source_->BeginPage();
             break;
-        case CONTEXT_COL_HEADER:
-            DrawCell(source_->Title(col), true, x, y, w, h);
-            break;
-        case CONTEXT_CELL:
-            DrawCell(source_->Cell(row, col), false, x, y, w, h);
-            break;
-        default:
-            break;
+        case CONTEXT_COL_HEADER: band(TBand::Titles); break;
+        case CONTEXT_ROW_HEADER: band(TBand::RowHeaders); break;
+        case CONTEXT_CELL: band(TBand::Cells); break;
+        case CONTEXT_ENDPAGE: source_->EndPage(); break;
+        default: break;
     }
 }
 

@@ -84,6 +84,8 @@ public:
     void SetItems(const std::vector<std::string>& utf8Items);
     void SetSelection(const std::vector<bool>& marks, int current);
     int Current() const { return current_; }
+    // The item with the focus box (from 0), or -1.
+    int FocusBoxItem() const { return selection() != nullptr ? lineno(selection()) - 1 : -1; }
     // The window y of the middle of item `index` when it is on screen, else -1.
     int ItemMiddle(int index);
     int handle(int event) override;
@@ -92,43 +94,55 @@ private:
     int current_ = -1;
 };
 
-// What one cell of a TGridTable shows.
-struct TGridCell {
-    std::string Text;  // UTF-8
-    Fl_Color Foreground = FL_BLACK;
-    Fl_Color Background = FL_WHITE;
-    bool RightAligned = false;
-};
-
-// A scrollable table with a title row. Before each drawing it tells its source which rows
-// are on the page (from 0, and how many), then asks the source for each cell. The user may
-// drag a title to move its column and drag a title's border to resize it.
+// A scrollable table with a title row and a row header, whose cells its source paints: at
+// the first title, row header and data cell of each drawing it asks the source to paint
+// that whole band (FLTK has set the clip to it). The user may drag a title to move its
+// column (a marker shows where it drops) and drag a title's border to resize it.
 class TGridTable : public Fl_Table_Row {
 public:
+    enum class TBand { Titles, RowHeaders, Cells };
     class TSource {
     public:
         virtual ~TSource() = default;
-        virtual void BeginPage(int firstRow, int rowCount) = 0;
-        virtual TGridCell Title(int col) = 0;
-        virtual TGridCell Cell(int row, int col) = 0;  // row on the whole table, from 0
+        // A drawing begins: rows toprow to botrow (from 0) are on the page.
+        virtual void BeginPage() = 0;
+        virtual void PaintBand(TBand band) = 0;
+        // After the page: what the table draws over it (the drop marker).
+        virtual void EndPage() = 0;
         virtual void ColumnMoved(int from, int to) = 0;
         virtual void ColumnResized(int col, int width) = 0;
         virtual void CellClicked(int row, int col) = 0;
-        virtual void MoveSelection(int rows, int cols) = 0;  // the arrow keys
+        // A key stroke (FLTK's key); true when the grid used it.
+        virtual bool Key(int key) = 0;
+        // A character typed (UTF-8) that no key stroke used.
+        virtual void Typed(const std::string& utf8) = 0;
+        // The user scrolled: `row` (from 0) is the first row shown now.
+        virtual void Scrolled(int row) = 0;
+        // The full title of a column whose title is cut, for a tooltip; else empty.
+        virtual std::string TitleTip(int col) = 0;
     };
 
     TGridTable(int x, int y, int w, int h);
     void SetSource(TSource* source) { source_ = source; }
-    Fl_Font CellFont = FL_HELVETICA;
-    Fl_Fontsize CellSize = 12;
 
     // The cell under a window position, or false; for tests and tools.
     bool CellAtPoint(int x, int y, int& row, int& col);
-    // Scrolls as little as needed to show the row.
-    void ShowRow(int row);
+    // Scrolls as little as needed to show the column.
+    void ShowColumn(int col);
     int TopRow() const { return toprow; }
+    int BottomRow() const { return botrow; }
+    int LeftCol() const { return leftcol; }
     // The window rectangle of a cell (row -1: the title), or false when it is not shown.
     bool CellRect(int row, int col, int& x, int& y, int& w, int& h);
+    // The data area (inside the headers and scroll bars), the title band and the row
+    // header band, in window coordinates.
+    void DataArea(int& x, int& y, int& w, int& h) const;
+    void TitleArea(int& x, int& y, int& w, int& h);
+    void RowHeaderArea(int& x, int& y, int& w, int& h);
+    // While a title is dragged: the column it would drop on, else -1.
+    int DropColumn() const { return dragCol_ >= 0 ? dropCol_ : -1; }
+    // Scrolls to a row without reporting it as the user's scroll.
+    void PlaceTopRow(int row);
 
     int handle(int event) override;
 
@@ -136,13 +150,21 @@ protected:
     void draw_cell(TableContext context, int row, int col, int x, int y, int w, int h) override;
 
 private:
-    void DrawCell(const TGridCell& cell, bool title, int x, int y, int w, int h) const;
+    // Ctrl+Tab (Shift: backwards) leaves the grid for the next widget that takes the focus.
+    int FocusNeighbour(int step);
+    int TitleUnder(int x, int y);
+    void ShowTitleTip();
 
     TSource* source_ = nullptr;
+    bool placing_ = false;   // a scroll the source asked for
+    bool bandPainted_[3] = {false, false, false};
     int dragCol_ = -1;       // a title being dragged to another column
+    int dropCol_ = -1;       // where it would drop
     int resizeCol_ = -1;     // a column whose border is being dragged
     int resizeStart_ = 0;    // its width when the drag began
     int resizeFromX_ = 0;    // where the drag began
+    int tipCol_ = -1;        // the title whose tooltip shows
+    std::string tip_;
 };
 
 }  // namespace vcl_fltk

@@ -27,11 +27,8 @@ bool DisplayAvailable() {
     return display != nullptr && *display != '\0' && x11::OpenDisplay();
 }
 
-namespace {
-
 // ---- Keys --------------------------------------------------------------------------------------
 
-// The virtual-key code of the key FLTK reports, or 0 for a key the model has no code for.
 vcl::Word VirtualKey(int key) {
     if (key >= FL_F + 1 && key <= FL_F + 24) return static_cast<vcl::Word>(vcl::VK_F1 + (key - FL_F - 1));
     if (key >= 'a' && key <= 'z') return static_cast<vcl::Word>(key - 'a' + 'A');
@@ -68,6 +65,31 @@ vcl::TShiftState ShiftState() {
     return shift;
 }
 
+namespace {
+
+// The control whose widget is (or holds) the focused widget, or null.
+vcl::TWinControl* ControlWithFocus(const TFltkWidgetSet& ws, const vcl::TForm& form) {
+    Fl_Widget* focus = Fl::focus();
+    if (focus == nullptr) return nullptr;
+    for (int i = 0; i < form.ControlCount(); ++i) {
+        auto* control = dynamic_cast<vcl::TWinControl*>(form.Controls(i));
+        Fl_Widget* widget = control != nullptr ? ws.WidgetOf(*control) : nullptr;
+        if (widget != nullptr && (focus == widget || focus->inside(widget))) return control;
+    }
+    return nullptr;
+}
+
+// The focus moved to another widget (a click, Tab): the model hears it as the user's.
+void FollowFocus(TFltkWidgetSet& ws) {
+    Fl_Widget* focus = Fl::focus();
+    if (focus == nullptr) return;
+    vcl::TForm* form = FormOfWindow(focus->top_window());
+    if (form == nullptr) return;
+    vcl::TWinControl* control = ControlWithFocus(ws, *form);
+    if (control != nullptr && !control->Focused() && control->CanTakeUserInput())
+        ws.Deliver(control, [control] { vcl::User::FocusControl(*control); });
+}
+
 // Every event passes here first: a key stroke on a form's window reaches the form's
 // PressKey before any widget, and a key the form's handlers swallowed (set to 0) goes no
 // further. Afterwards the windows follow what the model did.
@@ -84,10 +106,11 @@ int Dispatch(int event, Fl_Window* window) {
             }
         }
     }
-    return Fl::handle_(event, window);
+    Fl_Widget* const focusBefore = Fl::focus();
+    const int used = Fl::handle_(event, window);
+    if (ws != nullptr && Fl::focus() != focusBefore) FollowFocus(*ws);
+    return used;
 }
-
-void RefreshAfterEvents(void* data) { static_cast<TFltkWidgetSet*>(data)->Refresh(); }
 
 // Forms reachable from the application object: its own and those its components own
 // (the editor window belongs to the store's editor controller).
@@ -116,60 +139,36 @@ std::optional<vcl::TColor> ChooseColour(vcl::TColor current) {
 
 }  // namespace
 
-// Hears of forms and controls going whose handles this widget set created itself, and
-// drops those handles while their models are still whole.
-class TFltkWidgetSet::TLifeWatch : public vcl::TComponent {
-public:
-    explicit TLifeWatch(TFltkWidgetSet& owner) : vcl::TComponent(nullptr), owner_(owner) {}
-
-protected:
-    void Notification(vcl::TComponent* component, vcl::TOperation operation) override {
-        vcl::TComponent::Notification(component, operation);
-        if (operation == vcl::TOperation::opRemove) owner_.DropOwnedHandle(component);
-    }
-
-private:
-    TFltkWidgetSet& owner_;
-};
-
 TFltkWidgetSet::TFltkWidgetSet() {
     if (current_ != nullptr) throw std::logic_error("one FLTK widget set at a time");
     if (!DisplayAvailable()) throw EDisplayError("No X display can be opened (is DISPLAY set?)");
     Fl::scheme("gtk+");
     Fl::event_dispatch(Dispatch);
-    Fl::add_check(RefreshAfterEvents, this);
-    watch_ = std::make_unique<TLifeWatch>(*this);
     current_ = this;
     vcl::WidgetSet = this;
     vcl::SetShowMessageHook([this](const std::string& message) { MessageBox(Title, message); });
     vcl::SetColorDialogHook(ChooseColour);
+    vcl::SetConfirmHook([this](const std::string& question) {
+        fl_message_title(ToWindow(Title).c_str());
+        return fl_choice("%s", "No", "Yes", nullptr, ToWindow(question).c_str()) == 1;
+    });
 }
 
 TFltkWidgetSet::~TFltkWidgetSet() {
+    vcl::SetConfirmHook(nullptr);
     vcl::SetColorDialogHook(nullptr);
     vcl::SetShowMessageHook(nullptr);
     if (vcl::WidgetSet == this) vcl::WidgetSet = nullptr;
-    Fl::remove_check(RefreshAfterEvents, this);
     Fl::event_dispatch(nullptr);
-    // Controls first, then their forms' windows.
-    for (auto it = owned_.begin(); it != owned_.end();)
-        it = dynamic_cast<const vcl::TForm*>(it->first) != nullptr ? std::next(it) : owned_.erase(it);
-    owned_.clear();
-    watch_.reset();
     Fl::wait(0);  // deletes the widgets scheduled for deletion
     current_ = nullptr;
 }
 
 std::unique_ptr<vcl::THandle> TFltkWidgetSet::CreateFormHandle(vcl::TForm& form) {
-    // A form that was shown before this widget set existed has windows of ours; the
-    // form's own handles replace them.
-    for (int i = 0; i < form.ControlCount(); ++i) DropOwnedHandle(form.Controls(i));
-    DropOwnedHandle(&form);
     return MakeFormHandle(*this, form);
 }
 
 std::unique_ptr<vcl::THandle> TFltkWidgetSet::CreateControlHandle(vcl::TControl& control, vcl::THandle& form) {
-    DropOwnedHandle(&control);
     auto* formHandle = dynamic_cast<TWidgetHandle*>(&form);
     if (formHandle == nullptr) return nullptr;
     return MakeControlHandle(*this, control, *formHandle);
@@ -208,63 +207,20 @@ int TFltkWidgetSet::GridDraws(const vcl::TControl& grid) const {
 }
 
 void TFltkWidgetSet::Deliver(vcl::TObject* sender, const std::function<void()>& input) {
-    ++inputEpoch_;
     try {
         input();
     } catch (...) {
         vcl::ReportCurrentException(sender);
     }
-    Refresh();
 }
-
-void TFltkWidgetSet::CreateHandlesOf(vcl::TForm& form) {
-    std::unique_ptr<TWidgetHandle> formHandle = MakeFormHandle(*this, form);
-    TWidgetHandle& window = *formHandle;
-    owned_[&form] = std::move(formHandle);
-    watch_->FreeNotification(&form);
-    // Graphic controls first, then windowed ones in tab order: the focus chain follows the
-    // model's tab order.
-    std::vector<vcl::TControl*> order;
-    for (int i = 0; i < form.ControlCount(); ++i)
-        if (!form.Controls(i)->IsWindowed()) order.push_back(form.Controls(i));
-    for (vcl::TWinControl* c : form.ControlsInTabOrder()) order.push_back(c);
-    for (vcl::TControl* control : order) {
-        if (std::unique_ptr<TWidgetHandle> h = MakeControlHandle(*this, *control, window)) {
-            owned_[control] = std::move(h);
-            watch_->FreeNotification(control);
-        }
-    }
-    window.SyncAll();  // shows the window with everything on it
-}
-
-void TFltkWidgetSet::DropOwnedHandle(const vcl::TComponent* model) { owned_.erase(model); }
 
 void TFltkWidgetSet::Refresh() {
-    if (refreshing_) return;
-    refreshing_ = true;
-    try {
-        if (vcl::Application != nullptr) {
-            std::vector<vcl::TForm*> forms;
-            CollectForms(*vcl::Application, forms);
-            // Forms create their handles when shown; one shown before this widget set
-            // existed gets its window here.
-            for (vcl::TForm* form : forms)
-                if (form->Visible() && HandleOf(*form) == nullptr) CreateHandlesOf(*form);
-        }
-        // Controls before forms, so a form is shown with its controls in place.
-        std::vector<TWidgetHandle*> controls, windows;
-        for (const auto& [model, handle] : handles_)
-            (dynamic_cast<const vcl::TForm*>(model) != nullptr ? windows : controls).push_back(handle);
-        for (TWidgetHandle* h : controls) h->SyncAll();
-        for (TWidgetHandle* h : windows) h->SyncAll();
-    } catch (...) {
-        // Called from FLTK's event loop, which cannot carry an error: report it as a
-        // handler's error is reported.
-        refreshing_ = false;
-        vcl::ReportCurrentException(nullptr);
-        return;
-    }
-    refreshing_ = false;
+    if (vcl::Application == nullptr) return;
+    std::vector<vcl::TForm*> forms;
+    CollectForms(*vcl::Application, forms);
+    // Showing such a form again makes its handles; it stays where it is in the front order.
+    for (vcl::TForm* form : forms)
+        if (form->Visible() && !form->HandleAllocated()) form->Show();
 }
 
 bool TFltkWidgetSet::WaitUntil(const std::function<bool()>& done, double seconds) {

@@ -28,6 +28,11 @@ class EDisplayError : public vcl::Exception {
 // windows to come.
 bool DisplayAvailable();
 
+// The virtual-key code of a key FLTK reports, or 0 for a key the model has no code for.
+vcl::Word VirtualKey(int flKey);
+// The shift keys and mouse buttons held in the event being handled.
+vcl::TShiftState ShiftState();
+
 class TFltkWidgetSet final : public vcl::TWidgetSet {
 public:
     // Opens the display (EDisplayError when there is none), installs itself as
@@ -42,11 +47,9 @@ public:
     std::unique_ptr<vcl::THandle> CreateFormHandle(vcl::TForm& form) override;
     std::unique_ptr<vcl::THandle> CreateControlHandle(vcl::TControl& control, vcl::THandle& form) override;
 
-    // Brings the windows up to date with the model: gives forms that were shown before this
-    // widget set existed their window and widgets (forms shown later create their own
-    // handles), and lets every window and widget show what differs from the model's
-    // present state, a safety net beside the model's Changed. Runs after every batch of
-    // events.
+    // Gives the forms that were shown before this widget set existed their windows and
+    // widgets (forms shown later create their own handles). Afterwards the windows follow
+    // the model through its Changed alone; nothing polls.
     void Refresh();
 
     // Handles events until `done` holds (true) or `seconds` have passed (false).
@@ -71,25 +74,13 @@ public:
     void Register(const vcl::TComponent& model, TWidgetHandle& handle);
     void Unregister(const vcl::TComponent& model, const TWidgetHandle& handle);
     TWidgetHandle* HandleOf(const vcl::TComponent& model) const;
-    // Runs an input operation on the model: an error goes to Application->HandleException
-    // (a message box when the application has no OnException), then the windows follow
-    // the model.
+    // Runs an input operation (of vcl::User) on the model: an error goes to
+    // Application->HandleException (a message box when the application has no OnException).
     void Deliver(vcl::TObject* sender, const std::function<void()>& input);
-    // Counts the user's inputs; a grid repaints when it changed (colours may have).
-    unsigned InputEpoch() const noexcept { return inputEpoch_; }
     static TFltkWidgetSet* Current() noexcept { return current_; }
 
 private:
-    class TLifeWatch;
-    void CreateHandlesOf(vcl::TForm& form);
-    void DropOwnedHandle(const vcl::TComponent* model);
-
     std::map<const vcl::TComponent*, TWidgetHandle*> handles_;
-    // Handles this widget set created itself for forms shown before it existed.
-    std::map<const vcl::TComponent*, std::unique_ptr<vcl::THandle>> owned_;
-    std::unique_ptr<TLifeWatch> watch_;
-    unsigned inputEpoch_ = 0;
-    bool refreshing_ = false;
     static TFltkWidgetSet* current_;
 };
 

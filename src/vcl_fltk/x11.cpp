@@ -7,21 +7,30 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdio>
+
 namespace vcl_fltk::x11 {
 
-int TextWidth(int face, int size, const char* utf8);
+int TextWidth(int face, int size, const char* utf8, int bytes);
 int LineHeight(int face, int size);
-void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
-                  int face, int size, int x, int y, int w, int h);
+int Descent(int face, int size);
+void FillRect(unsigned colour, int x, int y, int w, int h);
+void FrameRect(unsigned colour, int x, int y, int w, int h);
+void DottedFrame(unsigned colour, int x, int y, int w, int h);
+void Line(unsigned colour, int width, int x1, int y1, int x2, int y2);
+void Text(unsigned colour, int face, int size, const char* utf8, int bytes, int x, int y);
+void PushClip(int x, int y, int w, int h);
+void PopClip();
+unsigned long ProtocolErrors();
 bool OpenDisplay();
 void DrawBevel(int shape, bool lowered, int x, int y, int w, int h);
 unsigned long WindowId(const Fl_Window& window);
 void KeepAbove(Fl_Window& window);
 void HideBorderIcons(Fl_Window& window);
 
-int TextWidth(int face, int size, const char* utf8) {
+int TextWidth(int face, int size, const char* utf8, int bytes) {
     fl_font(face, size);
-    return static_cast<int>(fl_width(utf8) + 0.5);
+    return static_cast<int>(fl_width(utf8, bytes) + 0.5);
 }
 
 int LineHeight(int face, int size) {
@@ -29,26 +38,59 @@ int LineHeight(int face, int size) {
     return fl_height();
 }
 
-void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
-                  int face, int size, int x, int y, int w, int h) {
-    fl_push_clip(x, y, w, h);
-    if (title) {
-        fl_draw_box(FL_THIN_UP_BOX, x, y, w, h, background);
-    } else {
-        fl_color(background);
-        fl_rectf(x, y, w, h);
-    }
-    fl_color(foreground);
+int Descent(int face, int size) {
     fl_font(face, size);
-    fl_draw(utf8, x + 3, y, w - 6, h, static_cast<Fl_Align>((rightAligned ? FL_ALIGN_RIGHT : FL_ALIGN_LEFT) | FL_ALIGN_CLIP),
-            nullptr, 0);
-    if (!title) {
-        fl_color(FL_DARK2);
-        fl_xyline(x, y + h - 1, x + w - 1);
-        fl_yxline(x + w - 1, y, y + h - 1);
-    }
-    fl_pop_clip();
+    return fl_descent();
 }
+
+void FillRect(unsigned colour, int x, int y, int w, int h) {
+    fl_color(colour);
+    fl_rectf(x, y, w, h);
+}
+
+void FrameRect(unsigned colour, int x, int y, int w, int h) {
+    fl_color(colour);
+    fl_rect(x, y, w, h);
+}
+
+void DottedFrame(unsigned colour, int x, int y, int w, int h) {
+    fl_color(colour);
+    fl_line_style(FL_DOT);
+    fl_rect(x, y, w, h);
+    fl_line_style(0);
+}
+
+void Line(unsigned colour, int width, int x1, int y1, int x2, int y2) {
+    fl_color(colour);
+    if (width != 1) fl_line_style(FL_SOLID, width);
+    fl_line(x1, y1, x2, y2);
+    if (width != 1) fl_line_style(0);
+}
+
+void Text(unsigned colour, int face, int size, const char* utf8, int bytes, int x, int y) {
+    fl_font(face, size);
+    fl_color(colour);
+    fl_draw(utf8, bytes, x, y + fl_height() - fl_descent());
+}
+
+void PushClip(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
+
+void PopClip() { fl_pop_clip(); }
+
+namespace {
+unsigned long protocolErrors = 0;
+
+int ReportProtocolError(Display* display, XErrorEvent* error) {
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    ++protocolErrors;
+    std::fprintf(stderr, "X protocol error: %s (request %d.%d); the program goes on\n", text,
+                 static_cast<int>(error->request_code), static_cast<int>(error->minor_code));
+    return 0;
+}
+}  // namespace
+
+unsigned long ProtocolErrors() { return protocolErrors; }
 
 void DrawBevel(int shape, bool lowered, int x, int y, int w, int h) {
     const Fl_Color first = lowered ? FL_DARK3 : FL_LIGHT3, second = lowered ? FL_LIGHT3 : FL_DARK3;
@@ -80,6 +122,7 @@ bool OpenDisplay() {
     Display* display = XOpenDisplay(nullptr);  // FLTK's own opening would end the program
     if (display == nullptr) return false;
     fl_open_display(display);
+    XSetErrorHandler(ReportProtocolError);  // after FLTK's opening, which sets its own
     return true;
 }
 

@@ -9,13 +9,24 @@ class Fl_Window;
 
 namespace vcl_fltk::x11 {
 
-// The width of a text, and the height of a line, in an FLTK font (face, size).
-int TextWidth(int face, int size, const char* utf8);
+// The width of `bytes` bytes of UTF-8 text, the height of a line and the part of it below
+// the base line, in an FLTK font (face, size).
+int TextWidth(int face, int size, const char* utf8, int bytes);
 int LineHeight(int face, int size);
-// Draws one grid cell: a title as a raised button face, a data cell flat with a line at
-// its right and bottom; the text clipped to the cell, at the left or the right.
-void DrawGridCell(const char* utf8, unsigned foreground, unsigned background, bool rightAligned, bool title,
-                  int face, int size, int x, int y, int w, int h);
+int Descent(int face, int size);
+// Drawing for a canvas, in window coordinates, with FLTK colours (Fl_Color values).
+void FillRect(unsigned colour, int x, int y, int w, int h);
+void FrameRect(unsigned colour, int x, int y, int w, int h);
+void DottedFrame(unsigned colour, int x, int y, int w, int h);
+void Line(unsigned colour, int width, int x1, int y1, int x2, int y2);
+// Writes `bytes` bytes of UTF-8 text with its top left corner at (x, y).
+void Text(unsigned colour, int face, int size, const char* utf8, int bytes, int x, int y);
+// Narrows the drawing to the rectangle within the present clip; PopClip widens it again.
+void PushClip(int x, int y, int w, int h);
+void PopClip();
+// Reports an X protocol error on standard error instead of ending the program (as Xlib's
+// default does); installed when the display opens. How many were reported so far:
+unsigned long ProtocolErrors();
 
 // Opens FLTK's connection to the display named by DISPLAY, once; false when the server
 // does not accept it. The connection stays open: an X server with no client left resets

@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Tooltip.H>
 #include <FL/Fl_Window.H>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -262,6 +263,7 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
     ClickField(editor, "NAME");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 1 && editor.Edit4->Text() == "NAME"; }));
+    const int draws = widgets_->GridDraws(*form_->GridKunden);
 
     // The counter is shared, not captured by reference: the handler stays installed until
     // the fixture tears the window down, after this body's locals are gone.
@@ -275,9 +277,9 @@ TEST_F(WindowTest, TypingIntoAPropertyRowChangesTheLiveFieldAndTheGridTitleOneCh
     vcl::TField& name = *form_->QKunden->FieldByName("NAME");
     const int col = ColumnOf(*form_->GridKunden, "NAME");
     ASSERT_TRUE(Wait([&] {
-        const vcl::TCanvasCell* title = form_->GridKunden->PaintedCell(col, 0);
-        return name.DisplayLabel() == "Kundenname" && title != nullptr && title->Text == "Kundenname";
+        return name.DisplayLabel() == "Kundenname" && widgets_->GridDraws(*form_->GridKunden) > draws;
     })) << name.DisplayLabel();
+    EXPECT_GE(col, 0);
     EXPECT_EQ(*changes, 10);  // one per key, none echoed back from the widget
     EXPECT_STREQ(static_cast<Fl_Input&>(*static_cast<Fl_Input*>(&WidgetOf(*editor.Edit4))).value(), "Kundenname");
     EXPECT_EQ(std::string(editor.WorkRecord("NAME")->Caption()), "Kundenname");
@@ -298,6 +300,10 @@ TEST_F(WindowTest, ShiftClickSelectsARangeAndTheRowsShowTheMixedMarker) {
     // Shift+Down extends from the same anchor; Ctrl+click takes one out.
     Keys("shift+Down");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 4; }));
+    // The focus box follows the current item, which is wholly in view.
+    auto& browser = dynamic_cast<vcl_fltk::TSelectBrowser&>(WidgetOf(*editor.ListBox1));
+    EXPECT_EQ(browser.FocusBoxItem(), editor.ListBox1->ItemIndex());
+    EXPECT_TRUE(browser.displayed(editor.ListBox1->ItemIndex() + 1));
     ClickField(editor, "NAME", "ctrl");
     ASSERT_TRUE(Wait([&] { return editor.ListBox1->SelCount() == 3 && !editor.ListBox1->Selected(1); }));
 }
@@ -342,9 +348,15 @@ TEST_F(WindowTest, AColumnDraggedAndResizedInTheGridIsLearntOnCloseAndAppliedInT
     auto [sx, sy] = OnScreen(window, x + w / 2, y + h / 2);
     auto [ex, ey] = OnScreen(window, tx + tw / 2, ty + th / 2);
     ASSERT_EQ(XDo({"mousemove", "--sync", Num(sx), Num(sy), "mousedown", "1", "mousemove", "--sync", Num((sx + ex) / 2),
-                   Num(sy), "mousemove", "--sync", Num(ex), Num(ey), "mouseup", "1"}),
+                   Num(sy), "mousemove", "--sync", Num(ex), Num(ey)}),
               0);
+    // While the title is dragged, a bar marks where it drops: the first column's left edge.
+    ASSERT_TRUE(Wait([&] { return table.DropColumn() == 0; })) << table.DropColumn();
+    const auto [mx, my] = OnScreen(window, tx, ty + th / 2);
+    EXPECT_TRUE(Wait([&] { return x_probe::PixelAt(mx, my) == 0x000080; })) << std::hex << x_probe::PixelAt(mx, my);
+    ASSERT_EQ(XDo({"mouseup", "1"}), 0);
     ASSERT_TRUE(Wait([&] { return vorname.Index() == 0; })) << vorname.Index();
+    EXPECT_EQ(table.DropColumn(), -1);
 
     // Its right border, now the first column's, dragged 60 pixels to the right.
     const int width = vorname.DisplayWidth();
@@ -495,9 +507,193 @@ TEST_F(WindowTest, AWindowResizedOrMovedFromOutsideIsWhatTheFormSays) {
     EXPECT_EQ(window.w(), 900);
 }
 
-// A form shown before the program had a widget set gets its window when the widget set
-// looks; shown again, the form makes its own handles in place of those.
-TEST(WindowAdoption, AFormShownBeforeTheWidgetSetGetsItsWindowAndLaterItsOwnHandles) {
+TEST_F(WindowTest, PageDownMovesTheCurrentRowByAPageAndCtrlEndShowsTheLastRow) {
+    vcl::TDBGrid& grid = *form_->GridAuftraege;
+    vcl_fltk::TGridTable& table = Table(grid);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(table.CellRect(0, 1, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == 1 && grid.SelectedRow() == 1; }));
+    const int page = grid.VisibleRowCount();
+    ASSERT_GT(page, 3);
+    Keys("Next");
+    ASSERT_TRUE(Wait([&] { return grid.SelectedRow() == 1 + page; })) << grid.SelectedRow();
+    EXPECT_TRUE(Wait([&] { return table.TopRow() <= page && page <= table.BottomRow(); })) << table.TopRow();
+    Keys("ctrl+End");
+    const int last = form_->TAuftraege->RecordCount();
+    ASSERT_TRUE(Wait([&] { return grid.SelectedRow() == last && table.BottomRow() >= last - 1; }))
+        << grid.SelectedRow() << " of " << last << ", rows " << table.TopRow() << " to " << table.BottomRow();
+    Keys("Home Right Right");
+    EXPECT_TRUE(Wait([&] { return grid.SelectedIndex() == 2; }));
+    Keys("ctrl+Home");
+    EXPECT_TRUE(Wait([&] { return grid.SelectedRow() == 1 && table.TopRow() == 0; }));
+}
+
+TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(grid).CellRect(0, 0, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return form_->ActiveControl() == &grid; }));
+    std::vector<std::string> visited;
+    for (int i = 0; i < 7; ++i) {
+        vcl::TWinControl* before = form_->ActiveControl();
+        // Tab moves within a grid; Ctrl+Tab leaves it.
+        Keys(dynamic_cast<vcl::TDBGrid*>(before) != nullptr ? "ctrl+Tab" : "Tab");
+        ASSERT_TRUE(Wait([&] { return form_->ActiveControl() != before; })) << i << " " << before->Name();
+        vcl::TWinControl* now = form_->ActiveControl();
+        visited.push_back(now->Name());
+        EXPECT_TRUE(now->TabStop()) << now->Name();
+        EXPECT_TRUE(Fl::focus() != nullptr && Fl::focus()->inside(&WidgetOf(*now))) << now->Name();
+    }
+    EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonOpen", "ButtonLearn", "ButtonRun",
+                                                 "ButtonClose", "GridKunden", "GridAuftraege"}));
+}
+
+TEST_F(WindowTest, ATurnoverEditedInItsCellIsInTheDatabaseAfterEnterAndTheKeyAndMaskRefuse) {
+    // As the program's first learnt layout has them.
+    form_->QKunden->FieldByName("KDNR")->SetReadOnly(true);
+    form_->QKunden->FieldByName("PLZ")->SetEditMask("00000;1;_");
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    vcl_fltk::TGridTable& table = Table(grid);
+    auto clickCell = [&](const std::string& field) {
+        const int col = ColumnOf(grid, field);
+        table.ShowColumn(col);
+        Fl::flush();
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(table.CellRect(0, col, x, y, w, h)) << field;
+        ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+        ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == col && !grid.Editing(); })) << field;
+    };
+    vcl::TField& turnover = *form_->QKunden->FieldByName("UMSATZ");
+    clickCell("UMSATZ");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return grid.Editing() && grid.EditorText() == turnover.Text(); })) << grid.EditorText();
+    Keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    ASSERT_TRUE(Wait([&] { return grid.EditorText().empty(); })) << grid.EditorText();
+    ASSERT_EQ(XDo({"type", "--delay", "30", "25000"}), 0);
+    ASSERT_TRUE(Wait([&] { return grid.EditorText() == "25000"; })) << grid.EditorText();
+    Keys("Return");
+    ASSERT_TRUE(Wait([&] { return !grid.Editing() && form_->QKunden->State() == vcl::dsBrowse; }));
+    EXPECT_EQ(turnover.AsFloat(), 25000.0);
+    {
+        vcl::TDatabase other(nullptr, DatabasePath().string());  // a second connection
+        vcl::TQuery q(nullptr);
+        q.SetDatabase(&other);
+        q.SetSQL("SELECT UMSATZ FROM KUNDEN WHERE KDNR = 1");
+        q.Open();
+        EXPECT_EQ(q.Fields(0)->AsFloat(), 25000.0);
+    }
+
+    clickCell("KDNR");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text().find("KDNR") != std::string::npos; })) << main_->Message->Text();
+    EXPECT_FALSE(grid.Editing());
+
+    clickCell("PLZ");
+    Keys("F2");
+    ASSERT_TRUE(Wait([&] { return grid.Editing(); }));
+    const std::string before = grid.EditorText();
+    Keys("Home a");
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text().find("PLZ") != std::string::npos; })) << main_->Message->Text();
+    EXPECT_EQ(grid.EditorText(), before);
+    Keys("Escape");
+    EXPECT_TRUE(Wait([&] { return !grid.Editing(); }));
+}
+
+TEST_F(WindowTest, TheHotKeyOpensTheEditorOnTheDatasetOfTheFocusedGrid) {
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(*form_->GridAuftraege).CellRect(0, 0, x, y, w, h));
+    ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_TRUE(Wait([&] { return form_->GridAuftraege->Focused(); }));
+    Keys("ctrl+alt+shift+F9");
+    ASSERT_TRUE(Wait([&] { return Editor() != nullptr && Editor()->Visible(); }));
+    EXPECT_TRUE(Wait([&] { return Editor()->Table == form_->TAuftraege && Editor()->Query == nullptr; }));
+}
+
+TEST_F(WindowTest, ACutColumnTitleShowsItsCaptionAsATooltip) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    vcl_fltk::TGridTable& table = Table(grid);
+    int col = -1;
+    for (int c = 0; c < table.cols() && col < 0; ++c)
+        if (!grid.TitleHint(c).empty()) col = c;
+    ASSERT_GE(col, 0) << "the sample has a title too long for its column";
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(table.CellRect(-1, col, x, y, w, h));
+    const auto [sx, sy] = OnScreen(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+    ASSERT_EQ(XDo({"mousemove", "--sync", Num(sx - 5), Num(sy), "mousemove", "--sync", Num(sx), Num(sy)}), 0);
+    EXPECT_TRUE(Wait([&] { return Fl_Tooltip::current() == &table; }));
+    EXPECT_EQ(grid.TitleHint(col), grid.VisibleFields()[static_cast<std::size_t>(col)]->DisplayLabel());
+}
+
+TEST_F(WindowTest, AnErrorInTheMainWindowIsShownOnItsStatusLine) {
+    main_->ButtonLearn->OnClick = [](vcl::TObject*) { throw vcl::EDatabaseError("the database is gone"); };
+    const std::size_t shown = messages_.size();  // the store's notice of the first run
+    Click(*main_->ButtonLearn);
+    ASSERT_TRUE(Wait([&] { return main_->Message->Text() == "Error: the database is gone"; })) << main_->Message->Text();
+    EXPECT_EQ(messages_.size(), shown) << "no message box";
+    auto& line = dynamic_cast<Fl_Input&>(WidgetOf(*main_->Message));
+    EXPECT_STREQ(line.value(), "Error: the database is gone");
+}
+
+TEST_F(WindowTest, AGrownWindowGrowsTheGridsAndAShrunkOneKeepsItsMinimum) {
+    const Fl_Window& window = *widgets_->WindowOf(*form_);
+    const std::string id = std::to_string(vcl_fltk::x11::WindowId(window));
+    vcl::TDBGrid& orders = *form_->GridAuftraege;
+    const int width = orders.Width(), height = orders.Height();
+    ASSERT_EQ(XDo({"windowsize", "--sync", id, "1000", "740"}), 0);
+    ASSERT_TRUE(Wait([&] { return orders.Width() == width + 180 && orders.Height() == height + 120; }))
+        << orders.Width() << " x " << orders.Height();
+    const Fl_Widget& table = WidgetOf(orders);
+    EXPECT_TRUE(Wait([&] { return table.w() == orders.Width() && table.h() == orders.Height(); }));
+    EXPECT_EQ(WidgetOf(*form_->GridKunden).w(), width + 180);
+    EXPECT_EQ(form_->GridKunden->Height(), 244) << "the customers grow in width only";
+
+    // Smaller than the form allows: the window takes the minimum, the grid stays inside.
+    ASSERT_EQ(XDo({"windowsize", "--sync", id, "300", "200"}), 0);
+    ASSERT_TRUE(Wait([&] { return form_->ClientWidth() == 600 && form_->ClientHeight() == 440; }))
+        << form_->ClientWidth() << " x " << form_->ClientHeight();
+    EXPECT_TRUE(Wait([&] { return window.w() == 600 && window.h() == 440; })) << window.w() << " x " << window.h();
+    EXPECT_LE(orders.Top() + orders.Height(), 440);
+    EXPECT_LE(orders.Left() + orders.Width(), 600);
+}
+
+TEST_F(WindowTest, WhatAnOnDrawDataCellHandlerDrawsShowsInTheWindow) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    // A red line along the bottom of each cell of the first column, and a text of 300,000
+    // characters over the second column (the toolkit gets only what the cell shows).
+    grid.OnDrawDataCell = [&grid](vcl::TObject*, const vcl::TRect& rect, vcl::TField*, vcl::TGridDrawState) {
+        vcl::TCanvas& canvas = grid.Canvas();
+        if (rect.Left == grid.Layout().Columns[0].Left) {
+            canvas.Pen.Color = vcl::clRed;
+            canvas.MoveTo(rect.Left, rect.Bottom - 2);
+            canvas.LineTo(rect.Right, rect.Bottom - 2);
+        } else if (rect.Left == grid.Layout().Columns[1].Left) {
+            canvas.TextRect(rect, rect.Left, rect.Top, std::string(300'000, 'W'));
+        }
+    };
+    grid.Invalidate();
+    const unsigned long errors = vcl_fltk::x11::ProtocolErrors();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(Table(grid).CellRect(1, 0, x, y, w, h));
+    const auto [sx, sy] = OnScreen(*widgets_->WindowOf(*form_), x + 3, y + h - 3);
+    EXPECT_TRUE(Wait([&] { return x_probe::PixelAt(sx, sy) == 0xFF0000; })) << std::hex << x_probe::PixelAt(sx, sy);
+    EXPECT_EQ(vcl_fltk::x11::ProtocolErrors(), errors);
+    grid.OnDrawDataCell = nullptr;
+}
+
+TEST_F(WindowTest, AnXProtocolErrorIsReportedAndTheProgramGoesOn) {
+    const unsigned long errors = vcl_fltk::x11::ProtocolErrors();
+    ASSERT_TRUE(x_probe::SendBadRequest());
+    EXPECT_EQ(vcl_fltk::x11::ProtocolErrors(), errors + 1);
+    // Still here, and the windows still answer.
+    Click(*main_->ButtonLearn);
+    EXPECT_TRUE(Wait([&] { return form_->Store->Status == spaltwerk::fsLEARN; }));
+}
+
+// A form shown before the program had a widget set gets its window, with the form's own
+// handles, when the widget set looks.
+TEST(WindowAdoption, AFormShownBeforeTheWidgetSetGetsItsWindowWithItsOwnHandles) {
     vcl::TApplication app;
     auto* form = new vcl::TForm(&app);
     form->SetCaption("Vorher");
@@ -513,18 +709,18 @@ TEST(WindowAdoption, AFormShownBeforeTheWidgetSetGetsItsWindowAndLaterItsOwnHand
     ASSERT_NE(input, nullptr);
     EXPECT_STREQ(input->value(), "Text");
     EXPECT_EQ(std::vector<int>({input->x(), input->y(), input->w(), input->h()}), std::vector<int>({10, 20, 100, 24}));
-    EXPECT_FALSE(form->HandleAllocated());
-
-    form->Close();
-    widgets.Refresh();
-    EXPECT_FALSE(widgets.WindowOf(*form)->visible());
-    form->Show();
+    // The handles are the form's own: later changes reach them, with nothing polling.
     ASSERT_TRUE(form->HandleAllocated());
     EXPECT_EQ(static_cast<vcl::THandle*>(widgets.HandleOf(*edit)), edit->Handle());
+    edit->SetText("Nachher");
+    EXPECT_STREQ(input->value(), "Nachher");
+
+    form->Close();
+    EXPECT_FALSE(widgets.WindowOf(*form)->visible());
+    form->Show();
     ASSERT_TRUE(widgets.WaitUntil([&] { return widgets.Drawn(*form); }, kPatience));
     EXPECT_STREQ(widgets.WindowOf(*form)->label(), "Vorher");
     delete form;
-    widgets.Refresh();
 }
 
 // The program itself, started as a user starts it: --gui shows the window, the hot key from

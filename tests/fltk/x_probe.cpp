@@ -10,6 +10,16 @@ bool RequestClose(unsigned long window);
 bool WindowGeometry(unsigned long window, int& x, int& y, int& width, int& height);
 bool BindKeysym(const char* name);
 bool FixedSize(unsigned long window);
+bool SendBadRequest();
+
+bool SendBadRequest() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XMapWindow(display, 0x1);  // no window has this id: the server answers BadWindow
+    XSync(display, False);     // the error arrives, through the process's error handler
+    XCloseDisplay(display);
+    return true;
+}
 
 bool FixedSize(unsigned long window) {
     Display* display = XOpenDisplay(nullptr);

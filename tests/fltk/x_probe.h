@@ -19,4 +19,8 @@ bool FixedSize(unsigned long window);
 // key is left.
 bool BindKeysym(const char* name);
 
+// Sends the X server a request it refuses (BadWindow), on a connection of its own; the
+// process's X error handler hears of it. False when the display cannot be opened.
+bool SendBadRequest();
+
 }  // namespace x_probe

@@ -178,10 +178,10 @@ TEST_F(GridTest, EachRowIsDrawnOnItsRecordAndTheCursorIsPutBackExactly) {
         {"on the last, not past it", [&] { ds->Last(); ds->Prior(); ds->Next(); }},
         {"before the start", [&] { ds->SetRecNo(2); ds->Prior(); ds->Prior(); }},
     };
-    grid->SetTopRow(2);
     grid->SetVisibleRowCount(3);
     for (const auto& p : places) {
         p.place();
+        grid->SetTopRow(2);  // after the move, which scrolls the current record into view
         const TDataSet::TBookmark before = ds->GetBookmark();
         seen.clear();
         grid->Paint();
@@ -548,6 +548,9 @@ public:
     void TextRect(const vcl::TRect& rect, int, int, std::string_view text) override {
         drawn.push_back({rect, std::string(text)});
     }
+    void FrameRect(const vcl::TRect&) override {}
+    void DrawFocusRect(const vcl::TRect&) override {}
+    void Line(int, int, int, int) override {}
     std::vector<std::pair<vcl::TRect, std::string>> drawn;
 };
 

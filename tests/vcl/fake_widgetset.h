@@ -29,6 +29,8 @@ inline const char* ChangeName(vcl::TWidgetChange what) {
         case vcl::TWidgetChange::Style: return "Style";
         case vcl::TWidgetChange::Repaint: return "Repaint";
         case vcl::TWidgetChange::Front: return "Front";
+        case vcl::TWidgetChange::TabStop: return "TabStop";
+        case vcl::TWidgetChange::Focus: return "Focus";
     }
     return "?";
 }
