@@ -334,14 +334,10 @@ void TSpaltwerk::SetColorOff() {
 
 TFelder* TSpaltwerk::CurrentFelder() {
     if (currentFelder_ == nullptr || main_ == nullptr) return nullptr;
-    if (main_->Generation() != felderGeneration_) {
-        // The store destroyed or replaced entries: ours may be among them. While it is
-        // held it stays ours; once gone, the entry now under its key takes its place.
-        felderGeneration_ = main_->Generation();
-        if (!StillHeld(*main_, currentFelder_, felderStamp_)) {
-            currentFelder_ = main_->FindFelder(felderStamp_.FormName, felderStamp_.DataSetName, felderStamp_.Tag);
-            felderStamp_ = StampOfEntry(main_, currentFelder_);
-        }
+    if (!main_->Holds(currentFelder_, felderSerial_)) {
+        // Destroyed or renamed: the entry now under the key takes its place.
+        currentFelder_ = main_->FindFelder(felderKey_.FormName, felderKey_.DataSetName, felderKey_.Tag);
+        felderSerial_ = main_->SerialOf(currentFelder_);
     }
     return currentFelder_;
 }
@@ -468,8 +464,8 @@ void TSpaltwerk::Apply() {
     const TSettingsKey key = SettingsKey();
     TFelder* entry = main_->FindFelder(key.FormName, key.DataSetName, key.Tag);
     currentFelder_ = entry;
-    felderStamp_ = StampOfEntry(main_, entry);
-    felderGeneration_ = main_->Generation();
+    felderSerial_ = main_->SerialOf(entry);
+    felderKey_ = key;
     ColorOn = false;
 
     // A missing entry never fits: 0 fields against 1 applied.

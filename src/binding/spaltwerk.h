@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "editor/editor.h"
 #include "store/fixed_string.h"
 #include "store/main_spaltwerk.h"
 #include "store/records.h"
@@ -201,9 +200,12 @@ private:
     TMainSpaltwerk* main_ = nullptr;
     vcl::TDataSet* dataSet_ = nullptr;
     vcl::TForm* keyForm_ = nullptr;  // the form whose OnKeyDown this binding took over
+    // The entry applied at open, with its serial in the store and the key it was found
+    // under: once the store no longer holds that very entry, the entry now under the key
+    // takes its place.
     TFelder* currentFelder_ = nullptr;
-    TFelderStamp felderStamp_;            // of currentFelder_, to tell it from a new entry at its address
-    std::uint64_t felderGeneration_ = 0;  // the store's generation when currentFelder_ was checked
+    std::uint64_t felderSerial_ = 0;
+    TSettingsKey felderKey_;
     std::array<TFeld*, 256> colorTable_{};
     std::array<const vcl::TField*, 256> tableFields_{};  // the field at each position when it was built
     std::array<TRuleValue, 256> ruleValues_{};  // the comparison values of colorTable_'s rules

@@ -64,7 +64,7 @@ void TEditor::Open(vcl::TQuery* query, vcl::TTable* table, TFelder* felder) {
         vcl::TDataSet* previous = window.DataSet();
         window.Editor = this;
         window.Felder = felder;
-        window.FelderStamp = record->Stamp;
+        window.FelderSerial = record->Serial;
         if (query != nullptr)
             window.Query = query;
         else
@@ -94,7 +94,7 @@ TMerken* TEditor::FindOrAddRecord(vcl::TQuery* query, vcl::TTable* table, TFelde
     record->Query = query;
     record->Table = table;
     record->Felder = felder;
-    record->Stamp = StampOf(felder);
+    record->Serial = SerialOf(felder);
     merken_.push_back(record.get());
     FreeNotification(record->DataSet());  // a dataset that goes away takes its records along
     return record.release();
@@ -109,43 +109,30 @@ void TEditor::FillTableBox(const std::string& text) {
 
 // ---- Following replaced entries -----------------------------------------------------
 
-TFelderStamp StampOfEntry(const TMainSpaltwerk* main, const TFelder* felder) {
-    TFelderStamp stamp;
-    if (felder == nullptr) return stamp;
-    stamp.Held = main != nullptr && main->Holds(felder);
-    stamp.FormName = felder->FormName;
-    stamp.DataSetName = felder->DataSetName;
-    stamp.Tag = felder->Tag;
-    return stamp;
+std::uint64_t TEditor::SerialOf(const TFelder* felder) const noexcept {
+    const TMainSpaltwerk* main = Main();
+    return main != nullptr ? main->SerialOf(felder) : 0;
 }
 
-bool StillHeld(const TMainSpaltwerk& main, const TFelder* felder, const TFelderStamp& stamp) {
-    // Only a held entry may be read; the key tells it from a new entry at the same address.
-    return main.Holds(felder) && felder->FormName == stamp.FormName && felder->DataSetName == stamp.DataSetName &&
-           felder->Tag == stamp.Tag;
-}
-
-TFelderStamp TEditor::StampOf(const TFelder* felder) const { return StampOfEntry(Main(), felder); }
-
-TFelder* TEditor::Follow(TFelder* felder, TFelderStamp& stamp, const vcl::TDataSet* dataset) const {
+TFelder* TEditor::Follow(TFelder* felder, std::uint64_t& serial, const vcl::TDataSet* dataset) const {
     // An entry the store never held is the caller's own; the store cannot vouch for it.
-    if (felder == nullptr || !stamp.Held) return felder;
+    if (felder == nullptr || serial == 0) return felder;
     const TMainSpaltwerk* main = Main();
     if (main == nullptr) return nullptr;
-    if (StillHeld(*main, felder, stamp)) return felder;
+    if (main->Holds(felder, serial)) return felder;
     if (dataset == nullptr) return nullptr;
     const TSettingsKey key = SettingsKeyOf(*dataset);
     TFelder* found = main->FindFelder(key.FormName, key.DataSetName, key.Tag);
-    if (found != nullptr) stamp = StampOf(found);
+    if (found != nullptr) serial = main->SerialOf(found);
     return found;
 }
 
-TFelder* TEditor::EntryForSave(TFelder* felder, TFelderStamp& stamp, const vcl::TDataSet* dataset) {
-    if (TFelder* found = Follow(felder, stamp, dataset)) return found;
+TFelder* TEditor::EntryForSave(TFelder* felder, std::uint64_t& serial, const vcl::TDataSet* dataset) {
+    if (TFelder* found = Follow(felder, serial, dataset)) return found;
     TMainSpaltwerk* main = Main();
     if (main != nullptr && dataset != nullptr) {
         if (TFelder* added = main->FELDER_ADD(NewFelder(SettingsKeyOf(*dataset)))) {
-            stamp = StampOf(added);
+            serial = main->SerialOf(added);
             return added;
         }
     }
@@ -156,7 +143,7 @@ void TEditor::FollowEntries() {
     std::vector<TMerken*> dropped;
     std::vector<const TMerken*> kept;
     for (TMerken* record : merken_) {
-        record->Felder = Follow(record->Felder, record->Stamp, record->DataSet());
+        record->Felder = Follow(record->Felder, record->Serial, record->DataSet());
         const bool repeats = std::any_of(kept.begin(), kept.end(), [&](const TMerken* earlier) {
             return earlier->Query == record->Query && earlier->Table == record->Table &&
                    earlier->Felder == record->Felder;
@@ -253,7 +240,7 @@ void TEditor::refresh_query(const std::string& Key) {
     window->Query = found->Query;
     window->Table = found->Table;
     window->Felder = found->Felder;
-    window->FelderStamp = found->Stamp;
+    window->FelderSerial = found->Serial;
     window->WorkFields.clear();
 
     // The stored settings by the field they name; of several for one field the last wins.

@@ -2,10 +2,10 @@
 // dataset it was opened for, and forgets datasets that go away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "store/fixed_string.h"
 #include "store/settings_key.h"
 #include "vcl/classes.h"
 
@@ -25,22 +25,6 @@ class TMainSpaltwerkEdtior;
 // has no owner. Letter case is kept; keys are compared upper-cased.
 std::string DataSetKey(const vcl::TComponent* dataset);
 
-// What the editor remembers of a settings entry besides its address. Learning destroys a
-// dataset's entry and adds a new one, possibly at the same address; the key tells whether
-// the store still holds the very entry the editor took.
-struct TFelderStamp {
-    bool Held = false;  // the store held the entry when the editor took it
-    String30 FormName;
-    String30 DataSetName;
-    int Tag = 0;
-};
-
-// The stamp of an entry as `main` holds it now (Held false without a store).
-TFelderStamp StampOfEntry(const TMainSpaltwerk* main, const TFelder* felder);
-// Whether `main` still holds the very entry the stamp was taken of: held, and under the
-// same key (a new entry may come to the address of a destroyed one).
-bool StillHeld(const TMainSpaltwerk& main, const TFelder* felder, const TFelderStamp& stamp);
-
 // One dataset the editor was opened for, with the settings entry it was opened with.
 // Exactly one of Query and Table is set; neither the dataset nor the entry is owned.
 class TMerken : public vcl::TComponent {
@@ -51,7 +35,8 @@ public:
     vcl::TQuery* Query = nullptr;
     vcl::TTable* Table = nullptr;
     TFelder* Felder = nullptr;
-    TFelderStamp Stamp;  // of Felder
+    // Of Felder in the store (see TSettingsModel::Holds); 0 when the store did not hold it.
+    std::uint64_t Serial = 0;
 
     vcl::TDataSet* DataSet() const noexcept;
     // The key of Table when set, else of Query.
@@ -86,21 +71,22 @@ public:
 
     // The main component that owns the controller, or null.
     TMainSpaltwerk* Main() const noexcept;
-    // The entry to use for `dataset` in place of `felder`: `felder` itself while the store
-    // still holds it under the key it had (or when the store never held it); otherwise the
-    // store's entry under the dataset's settings key, with the stamp renewed; else null.
-    TFelder* Follow(TFelder* felder, TFelderStamp& stamp, const vcl::TDataSet* dataset) const;
-    // The stamp of an entry as the store holds it now.
-    TFelderStamp StampOf(const TFelder* felder) const;
+    // The entry to use for `dataset` in place of `felder`, taken with `serial`: `felder`
+    // itself while the store still holds that very entry (or when the store never held it,
+    // serial 0); otherwise the store's entry under the dataset's settings key, with the
+    // serial renewed; else null.
+    TFelder* Follow(TFelder* felder, std::uint64_t& serial, const vcl::TDataSet* dataset) const;
     // The entry "Save" writes into for `dataset`: as Follow; when the store no longer has
     // any entry for the dataset, a new empty one under its settings key, so that saving
     // loses nothing. EDatabaseError when no entry can be had.
-    TFelder* EntryForSave(TFelder* felder, TFelderStamp& stamp, const vcl::TDataSet* dataset);
+    TFelder* EntryForSave(TFelder* felder, std::uint64_t& serial, const vcl::TDataSet* dataset);
 
 protected:
     void Notification(vcl::TComponent* component, vcl::TOperation operation) override;
 
 private:
+    // The serial of the entry in the store (0 without one, or when the store does not hold it).
+    std::uint64_t SerialOf(const TFelder* felder) const noexcept;
     void Open(vcl::TQuery* query, vcl::TTable* table, TFelder* felder);
     TMerken* FindOrAddRecord(vcl::TQuery* query, vcl::TTable* table, TFelder* felder);
     // Re-validates every record's entry; drops records whose entry is gone for good and

@@ -347,7 +347,7 @@ void TMainSpaltwerkEdtior::ForgetDataSet(const vcl::TComponent* dataset) {
     if (!shown) return;
     TBusyScope busy(Busy);
     Felder = nullptr;
-    FelderStamp = {};
+    FelderSerial = 0;
     WorkFields.clear();
     ListBox1->Items.Clear();
     ClearRows();
@@ -358,7 +358,7 @@ void TMainSpaltwerkEdtior::ForgetDataSet(const vcl::TComponent* dataset) {
 
 void TMainSpaltwerkEdtior::Button1Click(vcl::TObject*) {
     if (Felder == nullptr) return;  // nothing shown: the dataset went away
-    TFelder* target = Editor != nullptr ? Editor->EntryForSave(Felder, FelderStamp, DataSet()) : Felder;
+    TFelder* target = Editor != nullptr ? Editor->EntryForSave(Felder, FelderSerial, DataSet()) : Felder;
     Felder = target;
     TFeldList copy(WorkFields.begin(), WorkFields.end());
     if (TMainSpaltwerk* main = Editor != nullptr ? Editor->Main() : nullptr) {

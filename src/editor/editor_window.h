@@ -75,8 +75,8 @@ public:
     // ---- The dataset shown ------------------------------------------------------------
     vcl::TQuery* Query = nullptr;
     vcl::TTable* Table = nullptr;
-    TFelder* Felder = nullptr;  // its settings entry, not owned; "Save" writes into it
-    TFelderStamp FelderStamp;   // of Felder, to tell whether the store still holds it
+    TFelder* Felder = nullptr;       // its settings entry, not owned; "Save" writes into it
+    std::uint64_t FelderSerial = 0;  // of Felder, to tell whether the store still holds it
     TEditor* Editor = nullptr;
     // True while program code fills the controls: the change handlers then do nothing.
     bool Busy = false;

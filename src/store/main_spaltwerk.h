@@ -74,11 +74,12 @@ public:
 
     // Replaces the fields of a stored entry (see TSettingsModel::ReplaceFields).
     void ReplaceFields(TFelder* entry, TFeldList fields) { model_.ReplaceFields(entry, std::move(fields)); }
-    // Pointers into the store may go stale: see TSettingsModel::Generation. SetAllColorOff
-    // moves the generation too.
-    std::uint64_t Generation() const noexcept { return model_.Generation(); }
-    // Whether the entry is one of the store's entries; O(1).
+    // Whether a pointer into the store may still be used: see TSettingsModel::Holds.
+    // SetAllColorOff moves the generation too.
     bool Holds(const TFelder* entry) const noexcept { return model_.Holds(entry); }
+    std::uint64_t SerialOf(const TFelder* entry) const noexcept { return model_.SerialOf(entry); }
+    bool Holds(const TFelder* entry, std::uint64_t serial) const noexcept { return model_.Holds(entry, serial); }
+    std::uint64_t Generation() const noexcept { return model_.Generation(); }
 
     // "C:\WINDOWS\ZRK", and the settings file in it: the upper-cased FileName.
     static const std::string SettingsDirectory;

@@ -251,10 +251,11 @@ private:
         Tag = other.Tag;
         FormName = other.FormName;
     }
-    // The model that holds the entry (told of every change of its key), and the entry's
-    // place in that model's list.
+    // The model that holds the entry (told of every change of its key), the entry's place
+    // in that model's list, and the serial it gave the entry (see TSettingsModel::SerialOf).
     TSettingsModel* model_ = nullptr;
     std::list<std::unique_ptr<TFelder>>::iterator place_{};
+    std::uint64_t serial_ = 0;
 };
 
 template <class T>

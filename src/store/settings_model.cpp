@@ -172,6 +172,7 @@ void TSettingsModel::Insert(std::unique_ptr<TFelder> entry, std::uint64_t keyHas
     }
     raw->place_ = place;
     raw->model_ = this;
+    raw->serial_ = ++lastSerial_;
 }
 
 std::unique_ptr<TFelder> TSettingsModel::Unlink(TFelder& entry) noexcept {
@@ -181,6 +182,7 @@ std::unique_ptr<TFelder> TSettingsModel::Unlink(TFelder& entry) noexcept {
     std::unique_ptr<TFelder> owner = std::move(*entry.place_);
     entries_.erase(entry.place_);
     entry.model_ = nullptr;
+    entry.serial_ = 0;
     return owner;
 }
 
@@ -366,6 +368,7 @@ void TSettingsModel::Rekey(TFelder& entry, const TKey& after) {
     byKey_.Add(afterHash, &entry);
     dropped_.insert(before);
     dropped_.erase(after);
+    entry.serial_ = ++lastSerial_;  // no longer the entry of the key it was taken under
     ++generation_;
 }
 

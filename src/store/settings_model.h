@@ -1,6 +1,6 @@
 // The settings of every dataset, without a component: the list of dataset entries with its
-// lookup indexes, the list operations, and the change counter that tells holders of
-// pointers into it when to look again.
+// lookup indexes, the list operations, and what tells holders of pointers into it when to
+// look again (the entries' serials and the generation).
 #pragma once
 
 #include <cstdint>
@@ -55,14 +55,24 @@ public:
     // not hold only gets the list.
     void ReplaceFields(TFelder* entry, TFeldList fields);
 
-    // Pointers into the model may go stale: the generation goes up whenever an entry is
-    // destroyed or renamed, its fields replaced (ReplaceFields), and with Touch. Whoever
-    // keeps a TFelder* or TFeld* remembers the generation and, once it moved, looks again
-    // (Holds, FindFelder).
-    std::uint64_t Generation() const noexcept { return generation_; }
-    void Touch() noexcept { ++generation_; }
     // Whether the entry is one of the model's entries; O(1), for any address.
     bool Holds(const TFelder* entry) const noexcept;
+
+    // Whether a pointer into the model may still be used. Two questions serve:
+    // - Is this still the very entry I took? The model gives each entry a serial when it
+    //   takes it, and a new one when its key changes; serials are never reused, so a new
+    //   entry at a destroyed one's address has another. Keep SerialOf(entry) beside the
+    //   pointer and ask Holds(entry, serial) before using it again.
+    // - Has anything been freed since? The generation goes up whenever an entry is
+    //   destroyed or renamed, its fields replaced (ReplaceFields), and with Touch; a cache
+    //   of pointers (to entries or to their fields) stays valid while it has not moved.
+    // The serial of a held entry; 0 for null and for an entry the model does not hold.
+    std::uint64_t SerialOf(const TFelder* entry) const noexcept { return Holds(entry) ? entry->serial_ : 0; }
+    bool Holds(const TFelder* entry, std::uint64_t serial) const noexcept {
+        return serial != 0 && Holds(entry) && entry->serial_ == serial;
+    }
+    std::uint64_t Generation() const noexcept { return generation_; }
+    void Touch() noexcept { ++generation_; }
 
     // What another writer's file may bring back: keys of entries destroyed or renamed since
     // the last ForgetChanges, which must not return from a file written meanwhile.
@@ -181,6 +191,7 @@ private:
     TFieldIndex* lastIndex_ = nullptr;
     std::unordered_set<TKey, TKeyHash> dropped_;
     std::uint64_t generation_ = 0;
+    std::uint64_t lastSerial_ = 0;
 };
 
 }  // namespace spaltwerk

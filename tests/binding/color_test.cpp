@@ -500,6 +500,25 @@ TEST_F(ColorTest, TheEntryAppliedAtOpenStaysTheSourceWhenTheDataSetsNamesOrTagCh
     form->SetName("Form1");
 }
 
+TEST_F(ColorTest, AnAppliedEntryRenamedAwayGivesWayToTheEntryUnderTheKeyItWasAppliedUnder) {
+    SetRule(1, cfEqual, "10");
+    query->Open();
+    ASSERT_EQ(binding->CurrentFelder(), entry);
+
+    entry->Tag = 5;  // now another dataset's settings
+    TFelder* successor = StoreEntry(*main, "QUERY1", 0, "FORM1", {"TXT", "NUM"});
+    TFeld& rule = *std::next(successor->Fields.begin());
+    rule.Function = cfHigher;
+    rule.SetValue("10");
+    rule.Color = kRule;
+    EXPECT_EQ(binding->CurrentFelder(), successor);
+    EXPECT_EQ(Coloured("Num"), "..x");
+
+    successor->Tag = 6;  // nothing left under the key
+    EXPECT_EQ(binding->CurrentFelder(), nullptr);
+    EXPECT_EQ(Coloured("Num", vcl::clBtnFace), "xxx");
+}
+
 TEST_F(ColorTest, ADrawCellHandlerThatClosesOrFreesTheDataSetLeavesNoFieldToColour) {
     // Run under the sanitizers: the colour component must not read the freed field.
     enum class Action { Close, FreeDatabase, FreeDataSet };

@@ -114,6 +114,20 @@ TEST_F(EditorFixture, SaveAfterTheEntryWasDeletedAddsItAgain) {
     EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(EditorFixture, SaveAfterTheEntryWasRenamedAwayWritesIntoTheDatasetsEntryOnly) {
+    Store(*entry, "NAME", "alt");
+    Editor().EDIT(query, entry);
+    entry->Tag = 5;  // now another dataset's settings
+    vcl::User::Click(*W().Button1);
+    TFelder* added = main->FindFelder("FORM1", "QUERY1", 0);
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(added, entry);
+    EXPECT_EQ(W().Felder, added);
+    EXPECT_EQ(StoredNames(*added), kFieldNames);
+    EXPECT_EQ(StoredNames(*entry), Texts{"NAME"});  // the renamed entry is left as it was
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(EditorFixture, RecordsWhoseEntryIsGoneForGoodAreDropped) {
     Editor().EDITT(table, tableEntry);
     Editor().EDIT(query, entry);

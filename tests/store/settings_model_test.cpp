@@ -59,6 +59,54 @@ TEST(SettingsModelTest, ARenamedEntryIsFoundUnderItsNewKeyOnly) {
     EXPECT_EQ(entry->DataSetName, "NEW");
 }
 
+TEST(SettingsModelTest, ASerialTellsTheVeryEntryTakenFromANewOneAtItsAddress) {
+    TSettingsModel model;
+    TFelder* first = Add(model, "A");
+    const auto serial = model.SerialOf(first);
+    EXPECT_NE(serial, 0u);
+    EXPECT_TRUE(model.Holds(first, serial));
+    model.ReplaceFields(first, TFeldList(1));  // other fields, the same entry
+    EXPECT_TRUE(model.Holds(first, serial));
+
+    model.DeleteFelder(first);
+    EXPECT_FALSE(model.Holds(first, serial));
+    TFelder* again = Add(model, "A");  // the allocator may well hand out the same address
+    EXPECT_NE(model.SerialOf(again), serial);
+    EXPECT_FALSE(model.Holds(again, serial));
+
+    // A renamed entry is no longer the entry of the key it was taken under; a refused
+    // rename leaves it as it was.
+    const auto beforeRename = model.SerialOf(again);
+    again->Tag = 3;
+    EXPECT_FALSE(model.Holds(again, beforeRename));
+    const auto renamed = model.SerialOf(again);
+    EXPECT_TRUE(model.Holds(again, renamed));
+    Add(model, "B", 3);
+    EXPECT_THROW(again->DataSetName = "B", vcl::EListError);
+    again->Tag = 3;  // unchanged
+    EXPECT_TRUE(model.Holds(again, renamed));
+
+    // An entry adopted from another model gets a serial of its new model.
+    TSettingsModel other;
+    TFelder* adopted = Add(other, "C");
+    const auto there = other.SerialOf(adopted);
+    ASSERT_EQ(model.AdoptMissing(other), 1);
+    EXPECT_FALSE(other.Holds(adopted, there));
+    const auto here = model.SerialOf(adopted);
+    EXPECT_TRUE(model.Holds(adopted, here));
+    std::size_t sharing = 0;
+    for (const auto& held : model.FelderList()) sharing += model.SerialOf(held.get()) == here ? 1 : 0;
+    EXPECT_EQ(sharing, 1u);
+
+    // Nothing the model does not hold has a serial, and serial 0 names nothing.
+    TFelder loose;
+    EXPECT_EQ(model.SerialOf(&loose), 0u);
+    EXPECT_EQ(model.SerialOf(nullptr), 0u);
+    EXPECT_FALSE(model.Holds(&loose, 0));
+    EXPECT_FALSE(model.Holds(nullptr, 0));
+    EXPECT_FALSE(model.Holds(adopted, 0));
+}
+
 TEST(SettingsModelTest, ManyFieldsAreCheckedForRepeatedNames) {
     TSettingsModel model;
     TFelder* entry = Add(model, "WIDE");
