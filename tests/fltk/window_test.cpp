@@ -546,8 +546,9 @@ TEST_F(WindowTest, TabPassesTheInformationLinesAndTheModelKnowsTheFocus) {
         EXPECT_TRUE(now->TabStop()) << now->Name();
         EXPECT_TRUE(Fl::focus() != nullptr && Fl::focus()->inside(&WidgetOf(*now))) << now->Name();
     }
-    EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonOpen", "ButtonLearn", "ButtonRun",
-                                                 "ButtonClose", "GridKunden", "GridAuftraege"}));
+    // In the working status Open and run are disabled, and Tab passes them too.
+    EXPECT_EQ(visited, (std::vector<std::string>{"GridAuftraege", "ButtonLearn", "ButtonClose", "GridKunden",
+                                                 "GridAuftraege", "ButtonLearn", "ButtonClose"}));
 }
 
 TEST_F(WindowTest, ATurnoverEditedInItsCellIsInTheDatabaseAfterEnterAndTheKeyAndMaskRefuse) {
