@@ -221,8 +221,9 @@ bool TDataSet::HasRow(int row) {
 const TFieldValue& TDataSet::CurrentValue(int column) const noexcept {
     static const TFieldValue kNull;
     if (current_ < 0 || column < 0 || static_cast<std::size_t>(column) >= columns_) return kNull;
-    if (current_ == editRow_) return buffer_[static_cast<std::size_t>(column)];
-    return values_[static_cast<std::size_t>(current_) * columns_ + static_cast<std::size_t>(column)];
+    const auto c = static_cast<std::size_t>(column);
+    if (current_ == editRow_ && changed_[c]) return buffer_[c];  // set since Edit or Insert
+    return values_[static_cast<std::size_t>(current_) * columns_ + c];
 }
 
 // ---- Cursor -------------------------------------------------------------------------------

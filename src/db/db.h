@@ -729,9 +729,11 @@ private:
     std::unique_ptr<TDataCursor> cursor_;
     std::unique_ptr<TDataResolver> resolver_;
     std::string readOnlyReason_;
-    std::vector<TFieldValue> buffer_;  // the record being edited or inserted
-    TColumnSet changed_;               // its columns set since Edit or Insert
-    int editRow_ = -1;                 // its row
+    // The values set since Edit or Insert, each read where changed_ says so; the other
+    // columns are read from the row, which stays as it was until Post.
+    std::vector<TFieldValue> buffer_;
+    TColumnSet changed_;
+    int editRow_ = -1;  // the row being edited or inserted
     // One word per row (a bit per column, the last shared by the columns from 63 on) for
     // values read inexactly; empty while there are none.
     std::vector<std::uint64_t> inexact_;

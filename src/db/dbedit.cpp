@@ -111,8 +111,8 @@ void TDataSet::Edit() {
     RaiseEvent(BeforeEdit);
     CheckCanModify();  // the handler may have closed the dataset
     if (state_ != dsBrowse || current_ < 0) return;
-    const std::span<TFieldValue> row = Row(current_);
-    buffer_.assign(row.begin(), row.end());
+    // Nothing is copied: the fields read the row until they are set.
+    buffer_.resize(columns_);
     changed_.assign(columns_, false);
     editRow_ = current_;
     state_ = dsEdit;
@@ -171,7 +171,8 @@ void TDataSet::BeginInsert(int row) {
 void TDataSet::Validate() const {
     for (const auto& field : fields_) {
         const std::size_t column = static_cast<std::size_t>(field->fieldNo_ - 1);
-        const TFieldValue& value = buffer_[column];
+        const TFieldValue& value =
+            changed_[column] ? buffer_[column] : values_[static_cast<std::size_t>(editRow_) * columns_ + column];
         const bool null = std::holds_alternative<std::monostate>(value);
         if (null && field->Required())
             throw EDatabaseError(Described("Field '" + field->FieldName() + "' must have a value"));
@@ -190,15 +191,14 @@ bool TDataSet::WriteBack() {
         resolver_->Insert(std::span<TFieldValue>(buffer_), changed_);
         return true;
     }
-    // Columns read inexactly are never written, nor used to find the row.
-    if (!inexact_.empty()) {
-        const TColumnSet exact = ExactColumns(editRow_);
-        for (std::size_t c = 0; c < changed_.size(); ++c) changed_[c] = changed_[c] && exact[c];
-    }
-    if (!Modified()) return true;
     // The resolver binds the original values before it writes anything, so the rows may
     // grow meanwhile (ReadRemainingRows).
-    return resolver_->Modify(Row(editRow_), buffer_, changed_);
+    if (inexact_.empty()) return !Modified() || resolver_->Modify(Row(editRow_), buffer_, changed_);
+    // Columns read inexactly are never written, nor used to find the row.
+    TColumnSet written = ExactColumns(editRow_);
+    for (std::size_t c = 0; c < written.size(); ++c) written[c] = written[c] && changed_[c];
+    if (std::find(written.begin(), written.end(), true) == written.end()) return true;
+    return resolver_->Modify(Row(editRow_), buffer_, written);
 }
 
 void TDataSet::Post() {
@@ -211,10 +211,13 @@ void TDataSet::Post() {
     Validate();
     const bool inserted = state_ == dsInsert;
     if (!WriteBack()) throw EDatabaseError(Described(kChangedByOther));
-    std::move(buffer_.begin(), buffer_.end(), Row(editRow_).begin());
+    // An insert read every column back; an edit changed only the columns set.
+    const std::span<TFieldValue> row = Row(editRow_);
+    for (std::size_t c = 0; c < columns_; ++c)
+        if (inserted || changed_[c]) row[c] = std::move(buffer_[c]);
     if (inserted) {
         std::vector<TFieldValue> key;
-        for (int column : resolver_->KeyColumns) key.push_back(buffer_[static_cast<std::size_t>(column)]);
+        for (int column : resolver_->KeyColumns) key.push_back(row[static_cast<std::size_t>(column)]);
         insertedKeys_.push_back(std::move(key));
     }
     EndEdit();
