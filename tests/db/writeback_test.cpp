@@ -318,4 +318,30 @@ TEST_P(WriteBackTest, TheLazyCursorReadsOnWithTheRowsChangedInPlace) {
     EXPECT_EQ(names[499], "c500");
 }
 
+TEST_P(WriteBackTest, ARowInsertedUnderATextKeyIsNotReadASecondTime) {
+    db->ExecSQL("CREATE TABLE codes(code VARCHAR(10) PRIMARY KEY, name VARCHAR(20))");
+    db->StartTransaction();
+    TSQLStatement insert(*db, "INSERT INTO codes(code, name) VALUES (?, ?)");
+    for (int i = 1; i <= 300; ++i) {
+        insert.BindText(1, "k" + std::to_string(1000 + i));
+        insert.BindText(2, "n" + std::to_string(i));
+        insert.ExecSQL();
+    }
+    db->Commit();
+    auto t = Table("codes");
+    t->Open();  // one screen read, the rest still to come
+    t->Insert();
+    t->FieldByName("code")->SetAsString("k9999");
+    t->FieldByName("name")->SetAsString("new");
+    t->Post();
+    EXPECT_EQ(t->FieldByName("code")->AsString(), "k9999");
+    int rows = 0, inserted = 0;
+    for (t->First(); !t->Eof(); t->Next()) {
+        ++rows;
+        if (t->FieldByName("code")->AsString() == "k9999") ++inserted;
+    }
+    EXPECT_EQ(rows, 301);  // the stored row, read at the table's end, is the one already shown
+    EXPECT_EQ(inserted, 1);
+}
+
 }  // namespace
