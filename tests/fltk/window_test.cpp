@@ -199,6 +199,41 @@ protected:
         return x_probe::PixelAt(sx, sy);
     }
 
+    // Clicks a cell of the first customer in the customers grid; waits until it is current.
+    void ClickCustomerCell(const std::string& field) {
+        vcl::TDBGrid& grid = *form_->GridKunden;
+        vcl_fltk::TGridTable& table = Table(grid);
+        const int col = ColumnOf(grid, field);
+        table.ShowColumn(col);
+        Fl::flush();
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(table.CellRect(0, col, x, y, w, h)) << field;
+        ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
+        ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == col && !grid.Editing(); })) << field;
+    }
+    // F2 on the current cell of the customers grid, then the cell's text replaced by typing.
+    void RetypeCurrentCell(const std::string& text) {
+        vcl::TDBGrid& grid = *form_->GridKunden;
+        const std::string shown = grid.SelectedField()->Text();
+        Keys("F2");
+        ASSERT_TRUE(Wait([&] { return grid.Editing() && grid.EditorText() == shown; })) << grid.EditorText();
+        std::string erase = "End";
+        for (std::size_t i = 0; i < shown.size(); ++i) erase += " BackSpace";
+        Keys(erase);
+        ASSERT_TRUE(Wait([&] { return grid.EditorText().empty(); })) << grid.EditorText();
+        ASSERT_EQ(XDo({"type", "--delay", "30", text}), 0);
+        ASSERT_TRUE(Wait([&] { return grid.EditorText() == text; })) << grid.EditorText();
+    }
+    // The first customer's turnover as the database holds it, read through a second connection.
+    double StoredTurnover() const {
+        vcl::TDatabase other(nullptr, DatabasePath().string());
+        vcl::TQuery q(nullptr);
+        q.SetDatabase(&other);
+        q.SetSQL("SELECT UMSATZ FROM KUNDEN WHERE KDNR = 1");
+        q.Open();
+        return q.Fields(0)->AsFloat();
+    }
+
     testing_support::TempDrive root_;
     std::unique_ptr<TFltkWidgetSet> widgets_;
     std::unique_ptr<vcl::TApplication> app_;
@@ -556,42 +591,20 @@ TEST_F(WindowTest, ATurnoverEditedInItsCellIsInTheDatabaseAfterEnterAndTheKeyAnd
     form_->QKunden->FieldByName("KDNR")->SetReadOnly(true);
     form_->QKunden->FieldByName("PLZ")->SetEditMask("00000;1;_");
     vcl::TDBGrid& grid = *form_->GridKunden;
-    vcl_fltk::TGridTable& table = Table(grid);
-    auto clickCell = [&](const std::string& field) {
-        const int col = ColumnOf(grid, field);
-        table.ShowColumn(col);
-        Fl::flush();
-        int x = 0, y = 0, w = 0, h = 0;
-        ASSERT_TRUE(table.CellRect(0, col, x, y, w, h)) << field;
-        ClickAt(*widgets_->WindowOf(*form_), x + w / 2, y + h / 2);
-        ASSERT_TRUE(Wait([&] { return grid.Focused() && grid.SelectedIndex() == col && !grid.Editing(); })) << field;
-    };
     vcl::TField& turnover = *form_->QKunden->FieldByName("UMSATZ");
-    clickCell("UMSATZ");
-    Keys("F2");
-    ASSERT_TRUE(Wait([&] { return grid.Editing() && grid.EditorText() == turnover.Text(); })) << grid.EditorText();
-    Keys("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
-    ASSERT_TRUE(Wait([&] { return grid.EditorText().empty(); })) << grid.EditorText();
-    ASSERT_EQ(XDo({"type", "--delay", "30", "25000"}), 0);
-    ASSERT_TRUE(Wait([&] { return grid.EditorText() == "25000"; })) << grid.EditorText();
+    ClickCustomerCell("UMSATZ");
+    RetypeCurrentCell("25000");
     Keys("Return");
     ASSERT_TRUE(Wait([&] { return !grid.Editing() && form_->QKunden->State() == vcl::dsBrowse; }));
     EXPECT_EQ(turnover.AsFloat(), 25000.0);
-    {
-        vcl::TDatabase other(nullptr, DatabasePath().string());  // a second connection
-        vcl::TQuery q(nullptr);
-        q.SetDatabase(&other);
-        q.SetSQL("SELECT UMSATZ FROM KUNDEN WHERE KDNR = 1");
-        q.Open();
-        EXPECT_EQ(q.Fields(0)->AsFloat(), 25000.0);
-    }
+    EXPECT_EQ(StoredTurnover(), 25000.0);
 
-    clickCell("KDNR");
+    ClickCustomerCell("KDNR");
     Keys("F2");
     ASSERT_TRUE(Wait([&] { return main_->Message->Text().find("KDNR") != std::string::npos; })) << main_->Message->Text();
     EXPECT_FALSE(grid.Editing());
 
-    clickCell("PLZ");
+    ClickCustomerCell("PLZ");
     Keys("F2");
     ASSERT_TRUE(Wait([&] { return grid.Editing(); }));
     const std::string before = grid.EditorText();
@@ -600,6 +613,58 @@ TEST_F(WindowTest, ATurnoverEditedInItsCellIsInTheDatabaseAfterEnterAndTheKeyAnd
     EXPECT_EQ(grid.EditorText(), before);
     Keys("Escape");
     EXPECT_TRUE(Wait([&] { return !grid.Editing(); }));
+}
+
+TEST_F(WindowTest, ARowChangedByASecondConnectionMeanwhileRefusesThePostAndKeepsTheTypedValue) {
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    vcl::TField& turnover = *form_->QKunden->FieldByName("UMSATZ");
+    ClickCustomerCell("UMSATZ");
+    RetypeCurrentCell("25000");
+    {
+        vcl::TDatabase other(nullptr, DatabasePath().string());  // another user, meanwhile
+        other.ExecSQL("UPDATE KUNDEN SET UMSATZ = 12345 WHERE KDNR = 1");
+    }
+    messages_.clear();  // the fixture's hook records the message boxes; only this Enter's count
+    Keys("Return");
+    ASSERT_TRUE(Wait([&] { return !messages_.empty(); })) << "no message box appeared";
+    ASSERT_EQ(messages_.size(), 1u) << messages_.back();
+    EXPECT_NE(messages_[0].find("changed by another user"), std::string::npos) << messages_[0];
+    EXPECT_EQ(form_->QKunden->State(), vcl::dsEdit);
+    EXPECT_EQ(turnover.AsFloat(), 25000.0);
+    EXPECT_EQ(StoredTurnover(), 12345.0);
+    EXPECT_TRUE(grid.Focused());
+    form_->QKunden->Cancel();
+}
+
+TEST_F(WindowTest, ATurnoverRaisedAbove20000TurnsItsCellRedAfterPost) {
+    // The rule of the sample's tour, set in the editor: turnovers over 20.000 in red.
+    spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
+    ClickField(editor, "UMSATZ");
+    ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "UMSATZ"; })) << editor.Edit4->Text();
+    TypeInto(*editor.Edit12, "255");
+    TypeInto(*editor.ComboBox5, "HIGHER");
+    TypeInto(*editor.Edit17, "20000");
+    ASSERT_TRUE(Wait([&] { return std::string(editor.WorkRecord("UMSATZ")->Value()) == "20000"; }));
+    Click(*editor.Button1);
+    Click(*editor.Button2);
+    ASSERT_TRUE(Wait([&] { return !editor.Visible(); }));
+
+    // Customer 1 has a turnover of 18.795,87: white until the raised value is posted.
+    vcl::TDBGrid& grid = *form_->GridKunden;
+    const int col = ColumnOf(grid, "UMSATZ");
+    const long white = 0xFFFFFF, red = 0xFF0000;
+    Table(grid).ShowColumn(col);
+    Fl::flush();
+    ASSERT_TRUE(Wait([&] { return CellColour(grid, 0, col) == white; })) << std::hex << CellColour(grid, 0, col);
+    ClickCustomerCell("UMSATZ");
+    RetypeCurrentCell("25000");
+    Keys("Return");
+    ASSERT_TRUE(Wait([&] { return !grid.Editing() && form_->QKunden->State() == vcl::dsBrowse; }));
+    EXPECT_EQ(StoredTurnover(), 25000.0);
+    // The current cell shows the rule's colour in its text; one row down, the whole cell.
+    Keys("Down");
+    ASSERT_TRUE(Wait([&] { return form_->QKunden->RecNo() == 2; })) << form_->QKunden->RecNo();
+    EXPECT_TRUE(Wait([&] { return CellColour(grid, 0, col) == red; })) << std::hex << CellColour(grid, 0, col);
 }
 
 TEST_F(WindowTest, TheHotKeyOpensTheEditorOnTheDatasetOfTheFocusedGrid) {
