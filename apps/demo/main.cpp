@@ -276,11 +276,26 @@ bool OpenStoreSaying(demo::TKundenForm& form, const TOutput& out) {
     return known;
 }
 
-// Opens the store and, when it has no settings yet, learns the layouts first.
-void OpenWorking(demo::TKundenForm& form, const TOutput& out) {
+// The window's first layout also paints turnovers over 20.000 red, so that a user who
+// raises one in the grid sees the rule act once it is posted.
+void AddTurnoverRule(demo::TKundenForm& form) {
+    spaltwerk::TFelder* entry = form.Store->FindFelder(form.Name(), form.QKunden->Name(), form.QKunden->Tag());
+    if (entry == nullptr) return;
+    for (spaltwerk::TFeld& field : entry->Fields) {
+        if (field.FieldName() != "UMSATZ") continue;
+        field.Color = vcl::clRed;
+        field.Function = spaltwerk::cfHigher;
+        field.SetValue("20000");
+    }
+}
+
+// Opens the store and, when it has no settings yet, learns the layouts first (for the
+// window, with the turnover rule).
+void OpenWorking(demo::TKundenForm& form, const TOutput& out, bool turnoverRule = false) {
     if (!OpenStoreSaying(form, out)) {
         out.Say("Learning the layouts of both datasets first.");
         LearnLayouts(form);
+        if (turnoverRule) AddTurnoverRule(form);
     }
     form.Store->run();
     form.OpenDataSets();
@@ -543,7 +558,7 @@ int main(int argc, char** argv) {
         if (set->parsed()) return Set(databasePath, out, setArgs);
         if (options.gui || (!options.text && demo::CanShowWindows()))
             return demo::RunWindowApp(databasePath, [&out](demo::TKundenForm& form, const demo::TSay& say) {
-                OpenWorking(form, out.SayingTo(say));
+                OpenWorking(form, out.SayingTo(say), /*turnoverRule=*/true);
             });
         return Tour(databasePath, out);
     } catch (const std::exception& e) {
