@@ -135,15 +135,8 @@ void BM_PgTableOpenLayoutFirstScreen(benchmark::State& state) {
 
 // libpq's own cursor fetch: the baseline.
 void BM_LibpqCursorFirstScreen(benchmark::State& state) {
-    const std::string conninfo = Connection();
-    const char* keywords[] = {"dbname", "client_encoding", nullptr};
-    const char* values[] = {conninfo.c_str(), "UTF8", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
+    PGconn* conn = bench::ConnectLibpq(state, Connection());
+    if (conn == nullptr) return;
     auto exec = [conn](const char* sql) { PQclear(PQexec(conn, sql)); };
     std::size_t bytes = 0;
     const std::string fetch = "FETCH FORWARD " + std::to_string(kScreenRows) + " FROM c";

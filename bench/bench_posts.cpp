@@ -179,15 +179,8 @@ void BM_PgPostsThroughTable(benchmark::State& state) {
 }
 
 void BM_PgPreparedUpdate(benchmark::State& state) {
-    const std::string conninfo = Connection();
-    const char* keywords[] = {"dbname", "client_encoding", nullptr};
-    const char* values[] = {conninfo.c_str(), "UTF8", nullptr};
-    PGconn* conn = PQconnectdbParams(keywords, values, 1);
-    if (PQstatus(conn) != CONNECTION_OK) {
-        state.SkipWithError(PQerrorMessage(conn));
-        PQfinish(conn);
-        return;
-    }
+    PGconn* conn = bench::ConnectLibpq(state, Connection());
+    if (conn == nullptr) return;
     PQclear(PQprepare(conn, "update",
                       ("UPDATE " + Schema() + ".posted SET amount = $1 WHERE id = $2 AND amount IS NOT DISTINCT FROM $3")
                           .c_str(),

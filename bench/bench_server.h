@@ -2,10 +2,13 @@
 // schema of the program's own on it.
 #pragma once
 
+#include <libpq-fe.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace bench {
 
@@ -21,6 +24,18 @@ inline std::string PgSchemaName(const std::string& prefix) { return prefix + "_"
 // The connection string that works in that schema.
 inline std::string PgConnectionIn(const std::string& schema) {
     return PgServer() + " options='-c search_path=" + schema + "'";
+}
+
+// A libpq connection of the baseline's own (UTF-8, as the datasets speak); null, with the
+// benchmark skipped, when it cannot be made.
+inline PGconn* ConnectLibpq(benchmark::State& state, const std::string& conninfo) {
+    const char* keywords[] = {"dbname", "client_encoding", nullptr};
+    const char* values[] = {conninfo.c_str(), "UTF8", nullptr};
+    PGconn* conn = PQconnectdbParams(keywords, values, 1);
+    if (PQstatus(conn) == CONNECTION_OK) return conn;
+    state.SkipWithError(PQerrorMessage(conn));
+    PQfinish(conn);
+    return nullptr;
 }
 
 }  // namespace bench

@@ -161,6 +161,16 @@ protected:
         return *Editor();
     }
 
+    // The rule of the sample's tour, typed into the editor's rows: turnovers over 20.000 in red.
+    void EnterTurnoverRule(spaltwerk::TMainSpaltwerkEdtior& editor) {
+        ClickField(editor, "UMSATZ");
+        ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "UMSATZ"; })) << editor.Edit4->Text();
+        TypeInto(*editor.Edit12, "255");
+        TypeInto(*editor.ComboBox5, "HIGHER");
+        TypeInto(*editor.Edit17, "20000");
+        ASSERT_TRUE(Wait([&] { return std::string(editor.WorkRecord("UMSATZ")->Value()) == "20000"; }));
+    }
+
     // Opens the editor and chooses the customers by typing their key into the table box.
     spaltwerk::TMainSpaltwerkEdtior& EditorOnCustomers() {
         spaltwerk::TMainSpaltwerkEdtior& editor = PressHotKey();
@@ -345,12 +355,7 @@ TEST_F(WindowTest, ShiftClickSelectsARangeAndTheRowsShowTheMixedMarker) {
 
 TEST_F(WindowTest, SaveRepaintsTheGridInTheRulesColour) {
     spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
-    ClickField(editor, "UMSATZ");
-    ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "UMSATZ"; })) << editor.Edit4->Text();
-    TypeInto(*editor.Edit12, "255");
-    TypeInto(*editor.ComboBox5, "HIGHER");
-    TypeInto(*editor.Edit17, "20000");
-    ASSERT_TRUE(Wait([&] { return std::string(editor.WorkRecord("UMSATZ")->Value()) == "20000"; }));
+    ASSERT_NO_FATAL_FAILURE(EnterTurnoverRule(editor));
 
     // Customer 3 has a turnover of 20.209,95; customer 1 of 18.795,87.
     const int col = ColumnOf(*form_->GridKunden, "UMSATZ");
@@ -639,12 +644,7 @@ TEST_F(WindowTest, ARowChangedByASecondConnectionMeanwhileRefusesThePostAndKeeps
 TEST_F(WindowTest, ATurnoverRaisedAbove20000TurnsItsCellRedAfterPost) {
     // The rule of the sample's tour, set in the editor: turnovers over 20.000 in red.
     spaltwerk::TMainSpaltwerkEdtior& editor = EditorOnCustomers();
-    ClickField(editor, "UMSATZ");
-    ASSERT_TRUE(Wait([&] { return editor.Edit4->Text() == "UMSATZ"; })) << editor.Edit4->Text();
-    TypeInto(*editor.Edit12, "255");
-    TypeInto(*editor.ComboBox5, "HIGHER");
-    TypeInto(*editor.Edit17, "20000");
-    ASSERT_TRUE(Wait([&] { return std::string(editor.WorkRecord("UMSATZ")->Value()) == "20000"; }));
+    ASSERT_NO_FATAL_FAILURE(EnterTurnoverRule(editor));
     Click(*editor.Button1);
     Click(*editor.Button2);
     ASSERT_TRUE(Wait([&] { return !editor.Visible(); }));
